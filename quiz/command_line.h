@@ -1,0 +1,5 @@
+#pragma once
+
+// The whole program: with no arguments the drill on this terminal, --help
+// and --version on standard output. Returns the exit status where it returns.
+int run_command_line(int argc, char** argv);

@@ -1,0 +1,13 @@
+#pragma once
+// Asking one question of the drill.
+
+#include "quiz/operation_bank.h"
+
+enum class Choice { none, debit, credit };
+
+// Announces operation n, lets the student mark debit or credit and confirm
+// with Enter, warns for five seconds on a wrong answer. True when right.
+bool ask_question(OperationNumber n);
+
+// The two answer boxes on row 18 and the marker cell between them.
+void draw_selector(Choice choice);

@@ -1,0 +1,31 @@
+#include "quiz/start_program.h"
+
+#include "quiz/drill_loop.h"
+#include "quiz/operation_bank.h"
+#include "quiz/question_order.h"
+#include "screen/console.h"
+#include "screen/instruction_box.h"
+#include "screen/keys.h"
+#include "screen/title_screen.h"
+
+namespace {
+
+constexpr int instruction_ms = 8000;
+
+} // namespace
+
+void start_program()
+{
+    seed_random();
+    load_bank();
+    show_title_screen(11, 8);
+    set_background(green);
+    clear_window();
+    show_instruction_box();
+    pause_ms(instruction_ms);
+    flush_keys();
+    QuestionOrder order;
+    shuffle_order(order, operation_count);
+    set_window(1, 1, screen_columns, screen_rows);
+    run_drill(order);
+}

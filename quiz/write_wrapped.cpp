@@ -1,0 +1,52 @@
+#include "quiz/write_wrapped.h"
+
+#include <string>
+
+#include "screen/console.h"
+
+namespace {
+
+std::u32string decode(std::string_view utf8)
+{
+    std::u32string text;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
+        ++i;
+        for (; extra > 0 && i < utf8.size(); --extra, ++i) ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        text += ch;
+    }
+    return text;
+}
+
+// Characters first..last, 1-based and inclusive.
+void write_characters(const std::u32string& text, int first, int last)
+{
+    for (int k = first; k <= last; ++k) write_text(text[k - 1]);
+}
+
+} // namespace
+
+void write_wrapped(int x0, int y, int xmax, std::string_view utf8)
+{
+    const std::u32string text = decode(utf8);
+    const int length = static_cast<int>(text.size());
+    int i = 1, x = x0, row = y;
+    while (length - i > xmax - x) {
+        const int limit = i + (xmax - x);  // the character that lands on column xmax
+        int j = limit;
+        while (j >= i && text[j - 1] != U' ') --j;
+        if (j < i) j = limit;  // no blank on this line: break inside the word
+        if (j < i) j = i;      // a line narrower than one column still takes a character
+        move_to(x, row);
+        write_characters(text, i, j);
+        i = j + 1;
+        ++row;
+        x = x0 + 2;
+    }
+    if (i <= length) {
+        move_to(x, row);
+        write_characters(text, i, length);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Builds the bytes that bring a terminal from what it shows to what the
+// console holds: only the cells that changed, the shortest cursor moves,
+// colour codes only where the colour changes.
+//
+// The 80x25 screen is centred in a larger terminal, the rest black. A
+// terminal of 24 rows shows rows 2-25 (the drill never writes row 1). A
+// smaller one gets a notice with the size needed.
+
+#include <string>
+
+#include "screen/cells.h"
+#include "screen/colors.h"
+#include "screen/host.h"
+
+// Frames longer than this are wrapped in synchronized-update marks; a
+// shorter one reaches the terminal in one read anyway.
+constexpr std::size_t sync_frame_bytes = 256;
+
+// Where the console's screen sits on the terminal.
+struct View {
+    bool fits;      // false: the terminal is too small, a notice is shown
+    int first_row;  // console row shown on the view's top line (1 or 2)
+    int left, top;  // terminal cell (0-based) of the first shown row's column 1
+};
+
+View view_of(TerminalSize size);
+
+// What the terminal shows, as far as the renderer knows.
+struct ShownTerminal {
+    ColorMode mode = ColorMode::standard_16;
+    bool valid = false;         // false: repaint everything in the next frame
+    TerminalSize size{0, 0};
+    Screen screen;              // the console cells as the terminal shows them
+    int pen_fg = -1;            // -1: the terminal's default or unknown
+    int pen_bg = -1;
+    int pen_blink = -1;
+    int cursor_x = -1;          // terminal cell, 0-based; -1: unknown
+    int cursor_y = -1;
+};
+
+// The frame for `screen` with the cursor at absolute (cursor_x, cursor_y);
+// empty when the terminal already shows it. Updates `shown`.
+std::string render_frame(ShownTerminal& shown, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size);
+
+// The notice for a terminal smaller than 80x24.
+std::string small_terminal_notice(TerminalSize size);

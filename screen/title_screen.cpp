@@ -1,0 +1,80 @@
+#include "screen/title_screen.h"
+
+#include "quiz/drill_loop.h"
+#include "screen/console.h"
+
+// Seven letters, each seven cells wide so that a blank column always
+// separates neighbours, even the last two, which stand one column closer.
+const std::uint8_t banner[banner_glyphs * glyph_rows] = {
+    // Г
+    0b1111'1110, 0b1111'1110, 0b1100'0000, 0b1100'0000, 0b1100'0000,
+    0b1100'0000, 0b1100'0000, 0b1100'0000, 0b1100'0000,
+    // А
+    0b0011'1000, 0b0110'1100, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    0b1111'1110, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    // Л
+    0b0001'1110, 0b0011'0110, 0b0011'0110, 0b0110'0110, 0b0110'0110,
+    0b0110'0110, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    // М
+    0b1100'0110, 0b1110'1110, 0b1111'1110, 0b1101'0110, 0b1100'0110,
+    0b1100'0110, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    // И
+    0b1100'0110, 0b1100'0110, 0b1100'1110, 0b1101'1110, 0b1111'0110,
+    0b1110'0110, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    // Р
+    0b1111'1100, 0b1100'0110, 0b1100'0110, 0b1100'0110, 0b1111'1100,
+    0b1100'0000, 0b1100'0000, 0b1100'0000, 0b1100'0000,
+    // О
+    0b0111'1100, 0b1100'0110, 0b1100'0110, 0b1100'0110, 0b1100'0110,
+    0b1100'0110, 0b1100'0110, 0b1100'0110, 0b0111'1100,
+};
+
+int banner_column(int left, int g, int b)
+{
+    return left + 9 * (g - 1) + (b - 1) - (g == banner_glyphs ? 1 : 0);
+}
+
+void show_title_screen(int left, int top)
+{
+    set_background(blue);
+    clear_window();
+
+    set_text_color(white);
+    move_to(13, 2);
+    write_text("ОРВЕЛИНТАР");
+    write_line_end();
+    move_to(35, 3);
+    write_text("\"ЛИРВАДО\"");
+    write_line_end();
+    set_text_color(light_cyan);
+    move_to(22, 5);
+    write_text("Кафедра \"Тревалонт\"");
+    write_line_end();
+
+    set_background(brown);
+    for (int g = 1; g <= banner_glyphs; ++g) {
+        for (int r = 1; r <= glyph_rows; ++r) {
+            for (int b = 1; b <= 8; ++b) {
+                if (banner[glyph_rows * (g - 1) + (r - 1)] & (0x80 >> (b - 1))) {
+                    move_to(banner_column(left, g, b), top + r - 1);
+                    write_text(U' ');
+                }
+            }
+        }
+    }
+
+    set_background(blue);
+    set_text_color(light_green);
+    move_to(21, 19);
+    write_text("Лабораторная работа номер 2 ( часть 1 )");
+    write_line_end();
+    set_text_color(light_magenta);
+    move_to(25, 21);
+    write_text("Авторы: Кирдомаль");
+    write_line_end();
+    move_to(32, 22);
+    write_text("( Версия 2000г. )");
+    write_line_end();
+
+    wait_for_right_arrow();
+}
