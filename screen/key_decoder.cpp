@@ -85,12 +85,15 @@ Match match_escape(std::string_view bytes)
     switch (bytes[1]) {
     case '[':
         return match_csi(bytes);
-    case 'O': {  // SS3: the arrows in application cursor mode
-        if (bytes.size() < 3) return incomplete();
-        unsigned char byte = static_cast<unsigned char>(bytes[2]);
-        if (byte == 'C') return {KeyKind::right_arrow, 3};
-        if (byte == 'D') return {KeyKind::left_arrow, 3};
-        return {KeyKind::ignored, byte >= 0x20 && byte < 0x7F ? 3u : 2u};
+    case 'O': {  // SS3: the arrows in application cursor mode; some terminals add a modifier
+        std::size_t i = 2;
+        while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+        if (i >= bytes.size()) return incomplete();
+        unsigned char final = static_cast<unsigned char>(bytes[i]);
+        if (final < 0x40 || final > 0x7E) return {KeyKind::ignored, i};
+        if (i == 2 && final == 'C') return {KeyKind::right_arrow, 3};
+        if (i == 2 && final == 'D') return {KeyKind::left_arrow, 3};
+        return {KeyKind::ignored, i + 1};
     }
     case 'P': case ']': case 'X': case '^': case '_':
         return match_control_string(bytes);

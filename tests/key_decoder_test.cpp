@@ -1,0 +1,134 @@
+// The key decoder: terminal bytes with their arrival times in, key bytes out.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "screen/key_decoder.h"
+
+namespace {
+
+struct Chunk {
+    long long at;
+    std::string bytes;
+};
+
+using Keys = std::vector<int>;
+
+const Keys right = {0, 77};
+const Keys left = {0, 75};
+
+Keys decode(const std::vector<Chunk>& chunks)
+{
+    KeyDecoder decoder;
+    for (const Chunk& chunk : chunks) feed_key_bytes(decoder, chunk.bytes, chunk.at);
+    settle_keys(decoder, chunks.back().at + 10 * paste_silence_ms);
+    EXPECT_TRUE(decoder.pending.empty()) << "bytes held after every timeout";
+    EXPECT_EQ(key_deadline(decoder), -1);
+    return Keys(decoder.keys.begin(), decoder.keys.end());
+}
+
+// The same chunks without their very last byte.
+std::vector<Chunk> cut_short(std::vector<Chunk> chunks)
+{
+    chunks.back().bytes.pop_back();
+    if (chunks.back().bytes.empty()) chunks.back().bytes = std::string();
+    return chunks;
+}
+
+struct DecoderCase {
+    const char* name;
+    std::vector<Chunk> chunks;
+    Keys keys;
+    Keys keys_cut_short;
+};
+
+Keys join(Keys a, const Keys& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<DecoderCase> decoder_cases = {
+    {"right arrow, normal cursor keys", {{0, "\x1b[C"}}, right, {}},
+    {"right arrow, application cursor keys", {{0, "\x1bOC"}}, right, {}},
+    {"left arrow, normal cursor keys", {{0, "\x1b[D"}}, left, {}},
+    {"left arrow, application cursor keys", {{0, "\x1bOD"}}, left, {}},
+    {"Enter is CR", {{0, "\r"}}, {13}, {}},
+    {"line feed is not Enter", {{0, "\n"}}, {10}, {}},
+    {"a lone Esc", {{0, "\x1b"}}, {27}, {}},
+    {"an arrow split after its Esc", {{0, "\x1b"}, {5, "[C"}}, right, {}},
+    {"an arrow split after its bracket", {{0, "\x1b["}, {30, "D"}}, left, {}},
+    {"Esc, then an arrow after the timeout", {{0, "\x1b"}, {80, "\x1b[C"}}, join({27}, right), {27}},
+    {"Esc with its timeout passed before the next bytes", {{0, "\x1b"}, {50, "[C"}}, {27, '[', 'C'}, {27, '['}},
+    {"two arrows in one read", {{0, "\x1b[C\x1b[D"}}, join(right, left), right},
+    {"function keys F1 and F5", {{0, "\x1bOP\x1b[15~"}}, {}, {}},
+    {"Home, End, Insert, Page Down", {{0, "\x1b[H\x1b[F\x1b[2~\x1b[6~"}}, {}, {}},
+    {"arrows with Ctrl, Shift and Alt", {{0, "\x1b[1;5C\x1b[1;2D\x1b[1;3C\x1bO5D"}}, {}, {}},
+    {"Alt with a letter", {{0, "\x1bx"}}, {}, {27}},
+    {"Alt with Enter", {{0, "\x1b\r"}}, {}, {27}},
+    {"Alt with Esc and an arrow", {{0, "\x1b\x1b[C"}}, {}, {}},
+    {"Alt with a Russian letter", {{0, "\x1bж"}}, {}, {}},
+    {"X10 mouse report whose bytes look like keys", {{0, "\x1b[MC\r\x1b"}}, {}, {}},
+    {"SGR mouse report", {{0, "\x1b[<0;10;5M\x1b[<0;10;5m"}}, {}, {}},
+    {"bracketed paste with keys inside", {{0, "\x1b[200~a\r\x1b[C\x1b\r\x1b[201~"}}, {}, {}},
+    {"bracketed paste arriving in pieces, then Enter", {{0, "\x1b[200~\r\x1b"}, {3, "[20"}, {6, "1~\r"}}, {13}, {}},
+    {"a paste whose end never comes is given up", {{0, "\x1b[200~\r\r"}, {3 * paste_silence_ms, "\r"}}, {13}, {}},
+    {"device attributes reply", {{0, "\x1b[?62;1c"}}, {}, {}},
+    {"cursor position report", {{0, "\x1b[12;40R"}}, {}, {}},
+    {"OSC reply ended by BEL", {{0, "\x1b]11;rgb:0000/0000/0000\a"}}, {}, {}},
+    {"OSC reply ended by ST", {{0, "\x1b]11;rgb:0000/0000/0000\x1b\\"}}, {}, {}},
+    {"DCS reply", {{0, "\x1bP1$r0m\x1b\\"}}, {}, {}},
+    {"NUL from Ctrl-Space is no extended key", {{0, std::string(1, '\0') + "M"}}, {'M'}, {}},
+    {"Russian letters yield nothing", {{0, "жЁ"}}, {}, {}},
+    {"a Russian letter split across reads", {{0, "\xd0"}, {2, "\xb6\r"}}, {13}, {}},
+    {"ordinary keys keep their codes", {{0, "a\t\x7f"}}, {'a', 9, 127}, {'a', 9}},
+    {"a sequence broken off by a control byte", {{0, "\x1b[1\r"}}, {13}, {}},
+    {"a stray continuation byte", {{0, "\x80\xbf\r"}}, {13}, {}},
+};
+
+TEST(KeyDecoder, BytesYieldTheseKeys)
+{
+    for (const DecoderCase& c : decoder_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.chunks), c.keys);
+        SCOPED_TRACE("cut short");
+        EXPECT_EQ(decode(cut_short(c.chunks)), c.keys_cut_short);
+    }
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeoutOnly)
+{
+    KeyDecoder decoder;
+    feed_key_bytes(decoder, "\x1b", 100);
+    EXPECT_EQ(key_deadline(decoder), 100 + esc_timeout_ms);
+    settle_keys(decoder, 100 + esc_timeout_ms - 1);
+    EXPECT_TRUE(decoder.keys.empty());
+    settle_keys(decoder, 100 + esc_timeout_ms);
+    ASSERT_EQ(decoder.keys.size(), 1u);
+    EXPECT_EQ(decoder.keys.front(), 27);
+    EXPECT_EQ(key_deadline(decoder), -1);
+}
+
+TEST(KeyDecoder, TheTimeoutCountsFromTheNewestByte)
+{
+    KeyDecoder decoder;
+    feed_key_bytes(decoder, "\x1b", 0);
+    feed_key_bytes(decoder, "[", 40);
+    settle_keys(decoder, 80);
+    EXPECT_FALSE(decoder.pending.empty()) << "dropped before its own timeout";
+    feed_key_bytes(decoder, "C", 85);
+    EXPECT_EQ(Keys(decoder.keys.begin(), decoder.keys.end()), right);
+}
+
+TEST(KeyDecoder, ClearingDropsKeysStillArriving)
+{
+    KeyDecoder decoder;
+    feed_key_bytes(decoder, "\r\x1b", 0);
+    clear_keys(decoder);
+    settle_keys(decoder, 1000);
+    EXPECT_TRUE(decoder.keys.empty()) << "an Esc half-read before clearing must not come out later";
+}
+
+} // namespace

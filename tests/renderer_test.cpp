@@ -1,0 +1,208 @@
+// The renderer against a real terminal emulator: after every frame the
+// emulator shows exactly what the console holds.
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "screen/console.h"
+#include "screen/keys.h"
+#include "tests/scripted_host.h"
+#include "tests/vterm_view.h"
+
+namespace {
+
+constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int shown_foreground(ColorMode mode, int fg)
+{
+    return mode == ColorMode::indexed_256 ? nearest_256(fg) : ansi_of[fg & 7] + (fg >= 8 ? 8 : 0);
+}
+
+int shown_background(ColorMode mode, int bg)
+{
+    return mode == ColorMode::indexed_256 ? nearest_256(bg) : ansi_of[bg];
+}
+
+// The emulator next to the console it renders.
+struct RenderedConsole {
+    ScriptedHost host;
+    VtermView view;
+    ColorMode mode;
+    std::size_t frames_fed = 0;
+
+    RenderedConsole(TerminalSize size, ColorMode mode_) : view(size.rows, size.columns), mode(mode_)
+    {
+        host.terminal = size;
+        open_console(host, mode);
+    }
+
+    // Presents a frame and feeds it to the emulator; the frame's size.
+    std::size_t present()
+    {
+        present_screen();
+        std::size_t bytes = 0;
+        for (; frames_fed < host.frames.size(); ++frames_fed) {
+            view.feed(host.frames[frames_fed]);
+            bytes += host.frames[frames_fed].size();
+        }
+        return bytes;
+    }
+
+    void resize(TerminalSize size)
+    {
+        host.terminal = size;
+        view.resize(size.rows, size.columns);
+        console.shown.valid = false;  // as after SIGWINCH
+    }
+
+    // Empty when the emulator shows the console exactly.
+    std::string mismatch() const
+    {
+        const View v = view_of(host.terminal);
+        std::string out;
+        auto report = [&out](int x, int y, const std::string& what) {
+            if (out.size() < 2000) out += "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + what + "\n";
+        };
+        for (int y = 0; y < view.rows; ++y) {
+            for (int x = 0; x < view.columns; ++x) {
+                const ViewCell got = view.cell(x, y);
+                const int column = x - v.left + 1;
+                const int row = y - v.top + v.first_row;
+                if (column < 1 || column > screen_columns || row < v.first_row || row > screen_rows) {
+                    if (got.ch != U' ' || got.bg != shown_background(mode, black)) report(x, y, "outside is not black");
+                    continue;
+                }
+                const Cell& want = console.screen.at(column, row);
+                if (got.ch != want.ch) report(x, y, "character U+" + std::to_string(got.ch) + " for U+" + std::to_string(want.ch));
+                if (got.bg != shown_background(mode, want.bg)) report(x, y, "background " + std::to_string(got.bg));
+                if (want.ch != U' ' && got.fg != shown_foreground(mode, want.fg)) report(x, y, "foreground " + std::to_string(got.fg));
+                if (want.ch != U' ' && got.blink != want.blink) report(x, y, "blink");
+            }
+        }
+        const int cursor_row = console.cursor_y < v.first_row ? v.first_row : console.cursor_y;
+        if (view.cursor_x() != v.left + console.cursor_x - 1 || view.cursor_y() != v.top + cursor_row - v.first_row)
+            out += "cursor at (" + std::to_string(view.cursor_x()) + ", " + std::to_string(view.cursor_y()) + ")\n";
+        return out;
+    }
+};
+
+const char* const texts[] = {
+    " ", "   ", "Дебет", "   Кредит  ", "О П Е Р А Ц И Я :", "(счет 64 )", "x", "п\\л", "ЁЖ ёж", "                ",
+    "Вы ответили неверно - это ", "100.00", "a b  c", "«»—", "\xe2\x94\x80\xe2\x94\x80",
+};
+
+// One random console operation, biased towards what the drill does.
+void random_operation(std::mt19937& random)
+{
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    switch (pick(0, 11)) {
+    case 0: set_text_color(pick(0, 1) ? pick(0, 15) : 128 + pick(0, 15)); break;
+    case 1: set_background(pick(0, 7)); break;
+    case 2: case 3: case 4: move_to(pick(1, 80), pick(1, 25)); break;
+    case 5: case 6: write_text(texts[pick(0, std::size(texts) - 1)]); break;
+    case 7: clear_line_end(); break;
+    case 8: {
+        int left = pick(1, 80), top = pick(1, 25);
+        set_window(left, top, pick(left, 80), pick(top, 25));
+        break;
+    }
+    case 9: if (pick(0, 3) == 0) clear_window(); break;
+    case 10: if (pick(0, 3) == 0) write_line_end(); break;
+    default: set_window(1, 1, 80, 25); break;
+    }
+}
+
+struct RendererCase {
+    const char* name;
+    TerminalSize size;
+    ColorMode mode;
+};
+
+const RendererCase renderer_cases[] = {
+    {"80x25, 16 colours", {80, 25}, ColorMode::standard_16},
+    {"80x25, 256 colours", {80, 25}, ColorMode::indexed_256},
+    {"80x24 shows rows 2-25", {80, 24}, ColorMode::standard_16},
+    {"a larger terminal, centred", {101, 31}, ColorMode::indexed_256},
+    {"a wider terminal of 24 rows", {132, 24}, ColorMode::standard_16},
+};
+
+TEST(Renderer, EveryFrameLeavesTheEmulatorEqualToTheConsole)
+{
+    for (const RendererCase& c : renderer_cases) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            RenderedConsole rendered(c.size, c.mode);
+            std::mt19937 random(seed);
+            for (int frame = 0; frame < 150; ++frame) {
+                int operations = std::uniform_int_distribution<int>(1, 12)(random);
+                for (int k = 0; k < operations; ++k) random_operation(random);
+                rendered.present();
+                std::string wrong = rendered.mismatch();
+                ASSERT_EQ(wrong, "") << "after frame " << frame << "\n" << rendered.view.dump();
+            }
+        }
+    }
+}
+
+TEST(Renderer, AnUnchangedScreenSendsNothing)
+{
+    RenderedConsole rendered({80, 25}, ColorMode::standard_16);
+    set_background(blue);
+    clear_window();
+    move_to(10, 10);
+    write_text("Дебет");
+    EXPECT_GT(rendered.present(), 0u);
+    EXPECT_EQ(rendered.present(), 0u);
+    // Drawing the same again changes no cell.
+    move_to(10, 10);
+    write_text("Дебет");
+    EXPECT_EQ(rendered.present(), 0u);
+}
+
+TEST(Renderer, ResizingRepaintsEverythingAndCentresAgain)
+{
+    RenderedConsole rendered({80, 25}, ColorMode::indexed_256);
+    std::mt19937 random(7);
+    const TerminalSize sizes[] = {{80, 24}, {120, 40}, {60, 20}, {80, 25}, {81, 26}, {79, 30}, {100, 24}};
+    for (TerminalSize size : sizes) {
+        for (int k = 0; k < 40; ++k) random_operation(random);
+        rendered.present();
+        rendered.resize(size);
+        rendered.present();
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        if (view_of(size).fits) {
+            EXPECT_EQ(rendered.mismatch(), "") << rendered.view.dump();
+        } else {
+            EXPECT_TRUE(rendered.view.contains("Нужно не меньше 80×24, сейчас " + std::to_string(size.columns) + "×"
+                                               + std::to_string(size.rows)))
+                << rendered.view.dump();
+            // Drawing goes on meanwhile but does not disturb the notice.
+            write_text("drawn while too small");
+            EXPECT_EQ(rendered.present(), 0u);
+        }
+    }
+}
+
+TEST(Renderer, LargeFramesAreSynchronizedUpdates)
+{
+    RenderedConsole rendered({80, 25}, ColorMode::standard_16);
+    set_background(blue);
+    clear_window();
+    for (int row = 1; row <= 10; ++row) {
+        move_to(row, row);
+        write_text("Лабораторная работа номер 2 ( часть 1 )");
+    }
+    rendered.present();
+    const std::string& first = rendered.host.frames.back();
+    ASSERT_GT(first.size(), sync_frame_bytes);
+    EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
+    EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+    move_to(1, 3);
+    write_text("x");
+    rendered.present();
+    EXPECT_EQ(rendered.host.frames.back().find("\x1b[?2026"), std::string::npos) << "a one-cell change needs no marks";
+}
+
+} // namespace

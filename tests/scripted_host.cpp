@@ -1,0 +1,133 @@
+#include "tests/scripted_host.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "screen/console.h"
+
+bool ScriptedHost::wait(long long deadline_ms, std::string& input)
+{
+    waits.push_back({clock, deadline_ms, console.screen});
+    if (break_requested()) return false;
+    constexpr long long never = LLONG_MAX;
+    const Arrival* next = script.empty() ? nullptr : &script.front();
+    if (next && next->at == when_waiting) {
+        if (deadline_ms >= 0) next = nullptr;  // it waits for a key wait without a deadline
+        else {
+            input += next->bytes;
+            script.pop_front();
+            return false;
+        }
+    }
+    long long arrival = next ? std::max(next->at, clock) : never;
+    long long stop = deadline_ms < 0 ? never : std::max(deadline_ms, clock);
+    long long broken = break_at >= 0 ? std::max(break_at, clock) : never;
+    long long t = std::min({stop, arrival, broken});
+    if (t == never) throw OutOfKeys{};
+    clock = t;
+    if (t == arrival) {
+        input += next->bytes;
+        script.pop_front();
+    }
+    return false;
+}
+
+void ScriptedHost::end(int status, std::string_view words)
+{
+    farewell = words;
+    throw ProgramEnded{status};
+}
+
+const Screen& ScriptedHost::screen_at(long long t) const
+{
+    for (auto it = waits.rbegin(); it != waits.rend(); ++it)
+        if (it->from <= t) return it->screen;
+    throw std::logic_error("no wait before that time");
+}
+
+int run_on(ScriptedHost& host, const std::function<void()>& program)
+{
+    open_console(host, ColorMode::standard_16);
+    try {
+        program();
+    } catch (const ProgramEnded& ended) {
+        return ended.status;
+    } catch (const OutOfKeys&) {
+        return -1;
+    }
+    return -2;
+}
+
+Painter& Painter::fill(int bg) { return fill_rows(1, screen_rows, bg); }
+
+Painter& Painter::fill_rows(int first, int last, int bg) { return fill_box(1, first, screen_columns, last, bg); }
+
+Painter& Painter::fill_box(int left, int top, int right, int bottom, int bg)
+{
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) screen.at(column, row) = {U' ', light_grey, std::uint8_t(bg), false};
+    return *this;
+}
+
+Painter& Painter::text(int column, int row, std::string_view utf8, int fg, int bg, bool blink)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (++i; extra > 0; --extra, ++i) ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        screen.at(column++, row) = {ch, std::uint8_t(fg), std::uint8_t(bg), blink};
+    }
+    return *this;
+}
+
+namespace {
+
+void append_utf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (ch < 0x800) {
+        out += char(0xC0 | (ch >> 6));
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        out += char(0xE0 | (ch >> 12));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string describe(const Cell& cell)
+{
+    std::string out = "'";
+    append_utf8(out, cell.ch);
+    return out + "' fg " + std::to_string(cell.fg) + " bg " + std::to_string(cell.bg) + (cell.blink ? " blink" : "");
+}
+
+} // namespace
+
+std::string screen_differences(const Screen& want, const Screen& have)
+{
+    std::string out;
+    int shown = 0;
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            const Cell& a = want.at(column, row);
+            const Cell& b = have.at(column, row);
+            if (looks_alike(a, b)) continue;
+            if (++shown <= 20)
+                out += "(" + std::to_string(column) + ", " + std::to_string(row) + "): want " + describe(a) + ", have "
+                     + describe(b) + "\n";
+        }
+    }
+    if (shown > 20) out += "... " + std::to_string(shown - 20) + " more cells differ\n";
+    return out;
+}
+
+std::string row_text(const Screen& screen, int row, int first, int last)
+{
+    std::string out;
+    for (int column = first; column <= last; ++column) append_utf8(out, screen.at(column, row).ch);
+    return out;
+}

@@ -1,0 +1,95 @@
+#include "tests/vterm_view.h"
+
+#include <vterm.h>
+
+namespace {
+
+int color_index(const VTermColor& color, bool foreground)
+{
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+    return -2;  // a colour given as RGB: never sent by the program
+}
+
+void append_utf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (ch < 0x800) {
+        out += char(0xC0 | (ch >> 6));
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        out += char(0xE0 | (ch >> 12));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    }
+}
+
+} // namespace
+
+VtermView::VtermView(int rows_, int columns_) : rows(rows_), columns(columns_)
+{
+    vt = vterm_new(rows, columns);
+    vterm_set_utf8(vt, 1);
+    vts = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(vts, 1);
+    vterm_screen_reset(vts, 1);
+}
+
+VtermView::~VtermView() { vterm_free(vt); }
+
+void VtermView::feed(std::string_view bytes)
+{
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(vts);
+}
+
+void VtermView::resize(int rows_, int columns_)
+{
+    rows = rows_;
+    columns = columns_;
+    vterm_set_size(vt, rows, columns);
+}
+
+ViewCell VtermView::cell(int x, int y) const
+{
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(vts, VTermPos{y, x}, &cell);
+    char32_t ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    return {ch, color_index(cell.fg, true), color_index(cell.bg, false), cell.attrs.blink != 0};
+}
+
+int VtermView::cursor_x() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return pos.col;
+}
+
+int VtermView::cursor_y() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return pos.row;
+}
+
+std::string VtermView::row(int y) const
+{
+    std::string out;
+    for (int x = 0; x < columns; ++x) append_utf8(out, cell(x, y).ch);
+    return out;
+}
+
+std::string VtermView::dump() const
+{
+    std::string out;
+    for (int y = 0; y < rows; ++y) out += row(y) + "|\n";
+    return out;
+}
+
+bool VtermView::contains(std::string_view utf8) const
+{
+    for (int y = 0; y < rows; ++y)
+        if (row(y).find(utf8) != std::string::npos) return true;
+    return false;
+}
