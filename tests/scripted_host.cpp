@@ -11,6 +11,10 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     waits.push_back({clock, deadline_ms, console.screen});
     if (break_requested()) return false;
     constexpr long long never = LLONG_MAX;
+    if (script.empty() && respond && deadline_ms < 0) {
+        std::string answer = respond(console.screen);
+        if (!answer.empty()) script.push_back({when_waiting, answer});
+    }
     const Arrival* next = script.empty() ? nullptr : &script.front();
     if (next && next->at == when_waiting) {
         if (deadline_ms >= 0) next = nullptr;  // it waits for a key wait without a deadline

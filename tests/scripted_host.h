@@ -44,6 +44,8 @@ struct ScriptedHost : Host {
     std::vector<std::string> frames;
     std::vector<Wait> waits;
     std::string farewell;
+    // Asked for keys when the program waits for one and the script is empty.
+    std::function<std::string(const Screen&)> respond;
 
     // Keys the program reads when it next waits for one.
     void type(const std::string& bytes) { script.push_back({when_waiting, bytes}); }
