@@ -1,0 +1,154 @@
+#include "tests/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+std::string program_path() { return DEBIT_CREDIT_PROGRAM; }
+
+PtySession::PtySession(const std::vector<std::string>& arguments, int rows, int columns, const std::string& term)
+    : view(rows, columns)
+{
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave, &mode_before);
+    pid = fork();
+    if (pid == 0) {
+        rlimit no_core{0, 0};  // the fatal-signal tests need no core files
+        setrlimit(RLIMIT_CORE, &no_core);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        close(slave);
+        std::vector<char*> argv;
+        std::string path = program_path();
+        argv.push_back(path.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string term_variable = "TERM=" + term;
+        char* envp[] = {term_variable.data(), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+        execve(path.c_str(), argv.data(), envp);
+        _exit(127);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession()
+{
+    if (pid > 0 && status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+}
+
+void PtySession::pump(int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, left > 0 ? int(left) : 0) > 0) {
+            char bytes[8192];
+            ssize_t got = read(master, bytes, sizeof bytes);
+            if (got > 0) {
+                output.append(bytes, std::size_t(got));
+                view.feed(std::string_view(bytes, std::size_t(got)));
+                continue;
+            }
+        }
+        if (left <= 0) return;
+    }
+}
+
+bool PtySession::wait_for(const std::function<bool(const VtermView&)>& ready, int timeout_ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!ready(view)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pump(20);
+    }
+    return true;
+}
+
+bool PtySession::wait_for_text(const std::string& utf8, int timeout_ms)
+{
+    return wait_for([&utf8](const VtermView& v) { return v.contains(utf8); }, timeout_ms);
+}
+
+void PtySession::send(const std::string& bytes)
+{
+    ssize_t ignored = write(master, bytes.data(), bytes.size());
+    (void)ignored;
+}
+
+void PtySession::resize(int rows, int columns)
+{
+    pump(0);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    view.resize(rows, columns);
+    ioctl(master, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+bool PtySession::wait_exit(int timeout_ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (status == -1) {
+        int s = 0;
+        if (waitpid(pid, &s, WNOHANG) == pid) {
+            status = s;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pump(10);
+    }
+    pump(50);
+    return true;
+}
+
+bool PtySession::mode_restored() const
+{
+    termios now{};
+    tcgetattr(slave, &now);
+    return now.c_iflag == mode_before.c_iflag && now.c_oflag == mode_before.c_oflag
+        && now.c_lflag == mode_before.c_lflag && now.c_cflag == mode_before.c_cflag
+        && std::memcmp(now.c_cc, mode_before.c_cc, sizeof now.c_cc) == 0;
+}
+
+long PtySession::cpu_ticks() const
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int index = 3; rest >> field; ++index) {
+        if (index == 14) utime = std::stol(field);
+        if (index == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
