@@ -97,6 +97,12 @@ Match match_escape(std::string_view bytes)
     }
     case 'P': case ']': case 'X': case '^': case '_':
         return match_control_string(bytes);
+    case '\x1b':
+        // Alt with Esc or with a key that sends a sequence. A longer run of
+        // Escs is taken apart one at a time, so that it never piles up.
+        if (bytes.size() < 3) return incomplete();
+        if (bytes[2] == esc) return {KeyKind::ignored, 1};
+        [[fallthrough]];
     default: {
         // Alt (or Meta) with a key: Esc in front of whatever that key sends.
         Match rest = match_key(bytes.substr(1));

@@ -69,6 +69,8 @@ const std::vector<DecoderCase> decoder_cases = {
     {"Alt with a letter", {{0, "\x1bx"}}, {}, {27}},
     {"Alt with Enter", {{0, "\x1b\r"}}, {}, {27}},
     {"Alt with Esc and an arrow", {{0, "\x1b\x1b[C"}}, {}, {}},
+    {"Alt with Esc", {{0, "\x1b\x1b"}}, {}, {27}},
+    {"a run of Escs faster than the timeout does not pile up", {{0, "\x1b\x1b\x1b"}, {30, "\x1b\x1b\x1b\x1b"}, {200, "\r"}}, {13}, {}},
     {"Alt with a Russian letter", {{0, "\x1bж"}}, {}, {}},
     {"X10 mouse report whose bytes look like keys", {{0, "\x1b[MC\r\x1b"}}, {}, {}},
     {"SGR mouse report", {{0, "\x1b[<0;10;5M\x1b[<0;10;5m"}}, {}, {}},

@@ -1,0 +1,96 @@
+// Any bytes at any times: only a lone Esc left alone for the timeout yields
+// 27, a 0 comes only before the scan code of an arrow the bytes really held,
+// a 13 only for a CR byte, and nothing is held once time has passed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "screen/key_decoder.h"
+
+namespace {
+
+void fail(const char* what, int line)
+{
+    std::fprintf(stderr, "broken promise at line %d: %s\n", line, what);
+    std::abort();
+}
+
+#define check(ok) ((ok) ? void() : fail(#ok, __LINE__))
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+} // namespace
+
+// Input: records of [delay in ms][length][bytes...].
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    KeyDecoder decoder;
+    std::string stream;  // every byte fed
+    long long now = 0, last_arrival = -1;
+    std::size_t rights = 0, lefts = 0, enters = 0;
+    std::size_t i = 0;
+    std::size_t checked = 0;  // keys already looked at
+
+    auto look_at_new_keys = [&](bool from_timeout) {
+        for (; checked < decoder.keys.size(); ++checked) {
+            std::uint8_t key = decoder.keys[checked];
+            if (key == 27) {
+                check(from_timeout);
+                check(!stream.empty() && stream.back() == '\x1b');
+                check(now - last_arrival >= esc_timeout_ms);
+            }
+            if (key == 13) {
+                check(!from_timeout);
+                ++enters;
+            }
+            if (key == 0) {
+                check(!from_timeout);
+                check(checked + 1 < decoder.keys.size());
+                std::uint8_t scan = decoder.keys[++checked];
+                check(scan == scan_right_arrow || scan == scan_left_arrow);
+                ++(scan == scan_right_arrow ? rights : lefts);
+            }
+        }
+    };
+
+    while (i + 2 <= size) {
+        now += data[i];
+        std::size_t length = data[i + 1];
+        i += 2;
+        if (length > size - i) length = size - i;
+        std::string bytes(reinterpret_cast<const char*>(data + i), length);
+        i += length;
+
+        settle_keys(decoder, now);
+        look_at_new_keys(true);
+        feed_key_bytes(decoder, bytes, now);
+        if (!bytes.empty()) {
+            stream += bytes;
+            last_arrival = now;
+        }
+        look_at_new_keys(false);
+        check(decoder.pending.size() <= 1024);
+        long long deadline = key_deadline(decoder);
+        check(deadline == -1 || deadline > now);
+    }
+
+    now += 10 * paste_silence_ms;
+    settle_keys(decoder, now);
+    look_at_new_keys(true);
+    check(decoder.pending.empty());
+    check(!decoder.in_paste);
+    check(key_deadline(decoder) == -1);
+
+    check(rights <= occurrences(stream, "\x1b[C") + occurrences(stream, "\x1bOC"));
+    check(lefts <= occurrences(stream, "\x1b[D") + occurrences(stream, "\x1bOD"));
+    check(enters <= occurrences(stream, "\r"));
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The command line: the drill, --help, --version and everything else.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/pty_session.h"
+
+namespace {
+
+struct Finished {
+    int status;
+    std::string out, err;
+};
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+    return text;
+}
+
+// Runs the program with pipes for its output and no terminal at all.
+Finished run(const std::vector<std::string>& arguments)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        std::string path = program_path();
+        std::vector<char*> argv{path.data()};
+        std::vector<std::string> copies = arguments;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Finished done{-1, read_all(out[0]), read_all(err[0])};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    done.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(out[0]);
+    close(err[0]);
+    return done;
+}
+
+TEST(CommandLine, Arguments)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* out_has;  // nullptr: nothing on standard output
+        bool err_line;        // one line on standard error
+    } cases[] = {
+        {{"--help"}, 0, "Использование: debit-credit", false},
+        {{"--version"}, 0, "debit-credit 1.0.0\n", false},
+        {{"--bogus"}, 2, nullptr, true},
+        {{"-h"}, 2, nullptr, true},
+        {{"quiz"}, 2, nullptr, true},
+        {{"--help", "--version"}, 2, nullptr, true},
+        {{}, 1, nullptr, true},  // no terminal
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& a : c.arguments) name += a + " ";
+        SCOPED_TRACE(name);
+        Finished done = run(c.arguments);
+        EXPECT_EQ(done.status, c.status);
+        if (c.out_has)
+            EXPECT_NE(done.out.find(c.out_has), std::string::npos) << done.out;
+        else
+            EXPECT_EQ(done.out, "");
+        if (c.err_line) {
+            EXPECT_FALSE(done.err.empty());
+            EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+        } else {
+            EXPECT_EQ(done.err, "");
+        }
+        EXPECT_EQ(done.out.find('\x1b'), std::string::npos) << "no terminal codes";
+    }
+}
+
+TEST(CommandLine, HelpOnATerminalLeavesItAlone)
+{
+    PtySession session({"--help"});
+    ASSERT_TRUE(session.wait_exit(5000));
+    EXPECT_EQ(WEXITSTATUS(session.status), 0);
+    EXPECT_TRUE(session.view.contains("Стрелка влево") || session.view.contains("стрелка влево")) << session.view.dump();
+    EXPECT_EQ(session.output.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(session.mode_restored());
+}
+
+} // namespace
