@@ -13,8 +13,11 @@ Cell blank_cell()
     return {U' ', console.fg, console.bg, console.blink};
 }
 
+void touch(int row) { console.touched_rows |= 1u << (row - 1); }
+
 void fill(int left, int right, int row)
 {
+    touch(row);
     for (int column = left; column <= right; ++column)
         console.screen.at(column, row) = blank_cell();
 }
@@ -22,9 +25,11 @@ void fill(int left, int right, int row)
 void scroll_window_up()
 {
     const Window& w = console.window;
-    for (int row = w.top; row < w.bottom; ++row)
+    for (int row = w.top; row < w.bottom; ++row) {
+        touch(row);
         for (int column = w.left; column <= w.right; ++column)
             console.screen.at(column, row) = console.screen.at(column, row + 1);
+    }
     fill(w.left, w.right, w.bottom);
 }
 
@@ -39,6 +44,7 @@ void line_feed()
 
 void put_char(char32_t ch)
 {
+    touch(console.cursor_y);
     console.screen.at(console.cursor_x, console.cursor_y) = {displayable(ch), console.fg, console.bg, console.blink};
     if (console.cursor_x < console.window.right)
         ++console.cursor_x;
@@ -92,6 +98,7 @@ void open_console(Host& host, ColorMode mode)
     console.window = {1, 1, screen_columns, screen_rows};
     console.cursor_x = 1;
     console.cursor_y = 1;
+    console.touched_rows = all_rows;
     console.host = &host;
     console.shown = ShownTerminal{};
     console.shown.mode = mode;

@@ -24,6 +24,7 @@ struct Console {
     bool blink;
     Window window;
     int cursor_x, cursor_y;  // absolute
+    std::uint32_t touched_rows;  // rows written since the last frame, bit r - 1 for row r
     Host* host;
     KeyDecoder keys;
     ShownTerminal shown;

@@ -18,9 +18,10 @@ void take_input(long long deadline)
 
 void present_screen()
 {
-    std::string frame = render_frame(console.shown, console.screen, console.cursor_x, console.cursor_y,
-                                     console.host->size());
+    std::string frame = render_frame(console.shown, console.screen, console.touched_rows, console.cursor_x,
+                                     console.cursor_y, console.host->size());
     if (!frame.empty()) console.host->write_frame(frame);
+    console.touched_rows = 0;
 }
 
 void end_on_break()

@@ -7,6 +7,7 @@
 // terminal of 24 rows shows rows 2-25 (the drill never writes row 1). A
 // smaller one gets a notice with the size needed.
 
+#include <cstdint>
 #include <string>
 
 #include "screen/cells.h"
@@ -39,9 +40,14 @@ struct ShownTerminal {
     int cursor_y = -1;
 };
 
+// Bit r - 1 stands for console row r.
+constexpr std::uint32_t all_rows = (1u << screen_rows) - 1;
+
 // The frame for `screen` with the cursor at absolute (cursor_x, cursor_y);
-// empty when the terminal already shows it. Updates `shown`.
-std::string render_frame(ShownTerminal& shown, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size);
+// empty when the terminal already shows it. Only the rows in `touched_rows`
+// can have changed since the last frame. Updates `shown`.
+std::string render_frame(ShownTerminal& shown, const Screen& screen, std::uint32_t touched_rows, int cursor_x,
+                         int cursor_y, TerminalSize size);
 
 // The notice for a terminal smaller than 80x24.
 std::string small_terminal_notice(TerminalSize size);

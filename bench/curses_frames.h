@@ -1,0 +1,30 @@
+#pragma once
+// The same frames drawn through ncurses, as a C or C++ programmer would
+// otherwise draw them: the changed cells put into stdscr, then refresh().
+
+#include <cstddef>
+
+#include "bench/drill_frames.h"
+#include "screen/colors.h"
+#include "screen/host.h"
+
+struct WriteCount {
+    std::size_t bytes = 0;
+    int writes = 0;
+};
+
+// Counts what is written to `fd` (and swallows it) until the next call.
+void count_writes_to(int fd);
+WriteCount counted_writes();
+
+struct CursesTerminal;
+
+CursesTerminal* open_curses(TerminalSize size, ColorMode mode);
+void close_curses(CursesTerminal* terminal);
+// Puts the cells that differ from what was put last into stdscr.
+void curses_draw(CursesTerminal* terminal, const Snapshot& snapshot);
+// Makes the next refresh repaint everything, as a first frame does.
+void curses_repaint_all(CursesTerminal* terminal);
+void curses_refresh(CursesTerminal* terminal);
+// The descriptor ncurses writes to.
+int curses_fd(CursesTerminal* terminal);

@@ -1,0 +1,90 @@
+#include "bench/drill_frames.h"
+
+#include <cstdlib>
+#include <deque>
+#include <stdexcept>
+
+#include "quiz/drill_loop.h"
+#include "quiz/operation_bank.h"
+#include "screen/console.h"
+#include "screen/instruction_box.h"
+#include "screen/keys.h"
+#include "screen/title_screen.h"
+
+namespace {
+
+struct Ended {};
+
+// Delivers one scripted key per wait for a key; a pause just lets the clock run.
+struct RecordingHost final : Host {
+    long long clock = 0;
+    std::deque<std::string> keys;
+    std::vector<Snapshot>* snapshots;
+    std::uint32_t touched = 0;
+
+    long long now_ms() override { return clock; }
+    bool wait(long long deadline, std::string& input) override
+    {
+        if (deadline >= 0 && deadline <= clock) return false;  // a look for keys, not a frame
+        snapshots->push_back({console.screen, console.cursor_x, console.cursor_y, touched});
+        touched = 0;
+        if (deadline >= 0) {
+            clock = deadline;
+        } else {
+            if (keys.empty()) throw std::logic_error("the script ran out of keys");
+            input = keys.front();
+            keys.pop_front();
+        }
+        return false;
+    }
+    TerminalSize size() override { return {80, 25}; }
+    bool break_requested() override { return false; }
+    void write_frame(std::string_view) override { touched = console.touched_rows; }
+    [[noreturn]] void end(int, std::string_view) override { throw Ended{}; }
+};
+
+} // namespace
+
+DrillFrames record_drill_frames()
+{
+    const std::string right = "\x1b[C", left = "\x1b[D", enter = "\r";
+    DrillFrames frames;
+    RecordingHost host;
+    host.snapshots = &frames.snapshots;
+    // Title; the first question (operation 30, credit): left, right, left, Enter, which is wrong;
+    // then every other question answered right; the final prompt.
+    host.keys = {right, left, right, left, enter};
+    QuestionOrder order = {30};
+    for (int n = 1; n <= operation_count; ++n)
+        if (n != 30) order.push_back(n);
+    for (std::size_t k = 1; k < order.size(); ++k) host.keys.push_back((operation_side(order[k]) == Side::debit ? left : right) + enter);
+    host.keys.push_back(right);
+
+    load_bank();
+    open_console(host, ColorMode::standard_16);
+    try {
+        // The start-up's steps, with a fixed order so that every run measures the same frames.
+        show_title_screen(11, 8);
+        set_background(green);
+        clear_window();
+        show_instruction_box();
+        pause_ms(8000);
+        flush_keys();
+        set_window(1, 1, screen_columns, screen_rows);
+        run_drill(order);
+    } catch (const Ended&) {
+    }
+    // Waits in order: 0 title, 1 box, 2 label, 3 question, 4 debit, 5 credit, 6 debit, 7 warning, 8 next label.
+    frames.kinds = {
+        {"title screen (first frame)", 0},
+        {"instruction box", 1},
+        {"question label", 2},
+        {"question after the label", 3},
+        {"arrow toggle debit->credit", 5},
+        {"arrow toggle credit->debit", 6},
+        {"warning", 7},
+        {"question to question", 8},
+        {"final screen", int(frames.snapshots.size()) - 1},
+    };
+    return frames;
+}

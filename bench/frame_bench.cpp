@@ -1,0 +1,216 @@
+// What each frame of the drill costs the terminal: bytes, write calls and the
+// time to make the frame, for this project's renderer and for ncurses, against
+// the lower bound of lower_bound.h, in both colour modes and three sizes.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/curses_frames.h"
+#include "bench/drill_frames.h"
+#include "bench/lower_bound.h"
+#include "screen/renderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the terminal host writes once, before the first frame.
+constexpr std::size_t mode_entering_bytes = sizeof "\x1b[?1049h\x1b[?2004h\x1b[?25h" - 1;
+
+const char* mode_name(ColorMode mode) { return mode == ColorMode::indexed_256 ? "256 colours" : "16 colours"; }
+
+struct Measured {
+    std::vector<WriteCount> project, curses;
+    std::vector<std::size_t> bound;
+};
+
+void write_frame(int fd, const std::string& frame)
+{
+    for (std::size_t sent = 0; sent < frame.size();) {
+        ssize_t n = ::write(fd, frame.data() + sent, frame.size() - sent);
+        if (n <= 0) return;
+        sent += std::size_t(n);
+    }
+}
+
+Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode mode, int project_fd)
+{
+    Measured m;
+    ShownTerminal shown;
+    shown.mode = mode;
+    std::vector<TerminalPen> pens;
+    for (const Snapshot& s : frames.snapshots) {
+        pens.push_back({shown.pen_fg, shown.pen_bg, shown.pen_blink});
+        count_writes_to(project_fd);
+        write_frame(project_fd, render_frame(shown, s.screen, s.touched, s.cursor_x, s.cursor_y, size));
+        m.project.push_back(counted_writes());
+    }
+    m.project[0].bytes += mode_entering_bytes;
+    m.project[0].writes += 1;
+
+    CursesTerminal* curses = open_curses(size, mode);
+    for (const Snapshot& s : frames.snapshots) {
+        curses_draw(curses, s);
+        count_writes_to(curses_fd(curses));
+        curses_refresh(curses);
+        m.curses.push_back(counted_writes());
+    }
+    close_curses(curses);
+    count_writes_to(-1);
+
+    for (std::size_t i = 0; i < frames.snapshots.size(); ++i)
+        m.bound.push_back(
+            frame_lower_bound(i == 0 ? nullptr : &frames.snapshots[i - 1], frames.snapshots[i], pens[i], size, mode));
+    return m;
+}
+
+// Medians of the timed benchmarks, by name.
+struct Medians final : benchmark::BenchmarkReporter {
+    std::map<std::string, double> ns;
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") ns[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+};
+
+std::string timing_name(const char* who, const FrameKind& kind, ColorMode mode)
+{
+    return std::string(who) + "/" + kind.name + "/" + mode_name(mode);
+}
+
+void register_timings(const DrillFrames& frames, ColorMode mode)
+{
+    const TerminalSize size{80, 25};
+    for (const FrameKind& kind : frames.kinds) {
+        const int i = kind.index;
+        benchmark::RegisterBenchmark(timing_name("project", kind, mode).c_str(), [&frames, i, mode, size](benchmark::State& state) {
+            ShownTerminal prepared;
+            prepared.mode = mode;
+            for (int k = 0; k < i; ++k) {
+                const Snapshot& s = frames.snapshots[k];
+                render_frame(prepared, s.screen, s.touched, s.cursor_x, s.cursor_y, size);
+            }
+            if (i == 0) prepared.valid = false;
+            const Snapshot& after = frames.snapshots[i];
+            for (auto _ : state) {
+                ShownTerminal shown = prepared;
+                auto start = Clock::now();
+                std::string frame = render_frame(shown, after.screen, after.touched, after.cursor_x, after.cursor_y, size);
+                auto stop = Clock::now();
+                benchmark::DoNotOptimize(frame);
+                state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+            }
+        })->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1000)->Repetitions(9)->ReportAggregatesOnly(true);
+
+        benchmark::RegisterBenchmark(timing_name("ncurses", kind, mode).c_str(), [&frames, i, mode, size](benchmark::State& state) {
+            CursesTerminal* curses = open_curses(size, mode);
+            count_writes_to(curses_fd(curses));
+            for (int k = 0; k < i; ++k) {
+                curses_draw(curses, frames.snapshots[k]);
+                curses_refresh(curses);
+            }
+            for (auto _ : state) {
+                curses_draw(curses, frames.snapshots[i]);
+                if (i == 0) curses_repaint_all(curses);
+                auto start = Clock::now();
+                curses_refresh(curses);
+                auto stop = Clock::now();
+                state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+                if (i > 0) {
+                    curses_draw(curses, frames.snapshots[i - 1]);
+                    curses_refresh(curses);
+                }
+            }
+            close_curses(curses);
+            count_writes_to(-1);
+        })->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1000)->Repetitions(9)->ReportAggregatesOnly(true);
+    }
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// Prints every frame kind's bytes, escapes made visible, for reading what is sent.
+void dump_frames(const DrillFrames& frames, TerminalSize size, ColorMode mode)
+{
+    ShownTerminal shown;
+    shown.mode = mode;
+    std::vector<std::string> sent;
+    for (const Snapshot& s : frames.snapshots) sent.push_back(render_frame(shown, s.screen, s.touched, s.cursor_x, s.cursor_y, size));
+    for (const FrameKind& kind : frames.kinds) {
+        std::printf("%s (%zu bytes):\n", kind.name.c_str(), sent[kind.index].size());
+        for (unsigned char byte : sent[kind.index]) {
+            if (byte == 0x1b) std::printf("\\e");
+            else if (byte < 0x20) std::printf("\\x%02x", byte);
+            else std::putchar(byte);
+        }
+        std::printf("\n\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const DrillFrames frames = record_drill_frames();
+    if (argc > 1 && std::string(argv[1]) == "--dump") {
+        dump_frames(frames, {80, 25}, argc > 2 && std::string(argv[2]) == "256" ? ColorMode::indexed_256 : ColorMode::standard_16);
+        return 0;
+    }
+    const int project_fd = open("/dev/null", O_WRONLY);
+    const TerminalSize sizes[] = {{80, 25}, {80, 24}, {120, 40}};
+    const ColorMode modes[] = {ColorMode::standard_16, ColorMode::indexed_256};
+
+    benchmark::Initialize(&argc, argv);
+    for (ColorMode mode : modes) register_timings(frames, mode);
+    Medians medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+
+    bool bytes_ok = true, toggle_ok = true, writes_ok = true, time_ok = true;
+    std::printf("Per frame of the drill: bytes and write calls sent, and the median time to make the frame\n"
+                "(this renderer: building the frame; ncurses: refresh()). bound = lower bound in bytes.\n");
+    for (ColorMode mode : modes) {
+        for (TerminalSize size : sizes) {
+            const Measured m = measure_bytes(frames, size, mode, project_fd);
+            const bool timed = size.columns == 80 && size.rows == 25;
+            std::printf("\n%s, %dx%d\n", mode_name(mode), size.columns, size.rows);
+            std::printf("%-28s %6s %6s %7s %8s %9s %7s %9s", "frame", "bytes", "bound", "xbound", "ncurses", "xncurses",
+                        "writes", "nc writes");
+            if (timed) std::printf(" %9s %9s %7s", "build ns", "nc ns", "xtime");
+            std::printf("\n");
+            for (const FrameKind& kind : frames.kinds) {
+                const WriteCount p = m.project[kind.index], c = m.curses[kind.index];
+                const std::size_t bound = m.bound[kind.index];
+                const double x_bound = ratio(double(p.bytes), double(bound));
+                std::printf("%-28s %6zu %6zu %7.2f %8zu %9.2f %7d %9d", kind.name.c_str(), p.bytes, bound, x_bound,
+                            c.bytes, ratio(double(p.bytes), double(c.bytes)), p.writes, c.writes);
+                const bool toggle = kind.name.find("toggle") != std::string::npos;
+                bytes_ok = bytes_ok && x_bound <= 1.25;
+                if (toggle) toggle_ok = toggle_ok && x_bound <= 1.15;
+                writes_ok = writes_ok && p.writes == (kind.index == 0 ? 2 : 1);
+                if (timed) {
+                    double ours = medians.ns[timing_name("project", kind, mode)];
+                    double theirs = medians.ns[timing_name("ncurses", kind, mode)];
+                    std::printf(" %9.0f %9.0f %7.3f", ours, theirs, ratio(ours, theirs));
+                    if (toggle) time_ok = time_ok && ours <= theirs / 10;
+                }
+                std::printf("\n");
+            }
+        }
+    }
+    std::printf("\n(The first frame's bytes and writes include the one write that enters the program's mode.)\n");
+    std::printf("every frame within 1.25 x bound: %s\n", bytes_ok ? "yes" : "NO");
+    std::printf("arrow toggles within 1.15 x bound: %s\n", toggle_ok ? "yes" : "NO");
+    std::printf("one write per frame: %s\n", writes_ok ? "yes" : "NO");
+    std::printf("toggle built in at most 1/10 of ncurses' refresh: %s\n", time_ok ? "yes" : "NO");
+    return 0;
+}
