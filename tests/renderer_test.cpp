@@ -9,21 +9,10 @@
 #include "screen/console.h"
 #include "screen/keys.h"
 #include "tests/scripted_host.h"
+#include "tests/screen_match.h"
 #include "tests/vterm_view.h"
 
 namespace {
-
-constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int shown_foreground(ColorMode mode, int fg)
-{
-    return mode == ColorMode::indexed_256 ? nearest_256(fg) : ansi_of[fg & 7] + (fg >= 8 ? 8 : 0);
-}
-
-int shown_background(ColorMode mode, int bg)
-{
-    return mode == ColorMode::indexed_256 ? nearest_256(bg) : ansi_of[bg];
-}
 
 // The emulator next to the console it renders.
 struct RenderedConsole {
@@ -60,31 +49,7 @@ struct RenderedConsole {
     // Empty when the emulator shows the console exactly.
     std::string mismatch() const
     {
-        const View v = view_of(host.terminal);
-        std::string out;
-        auto report = [&out](int x, int y, const std::string& what) {
-            if (out.size() < 2000) out += "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + what + "\n";
-        };
-        for (int y = 0; y < view.rows; ++y) {
-            for (int x = 0; x < view.columns; ++x) {
-                const ViewCell got = view.cell(x, y);
-                const int column = x - v.left + 1;
-                const int row = y - v.top + v.first_row;
-                if (column < 1 || column > screen_columns || row < v.first_row || row > screen_rows) {
-                    if (got.ch != U' ' || got.bg != shown_background(mode, black)) report(x, y, "outside is not black");
-                    continue;
-                }
-                const Cell& want = console.screen.at(column, row);
-                if (got.ch != want.ch) report(x, y, "character U+" + std::to_string(got.ch) + " for U+" + std::to_string(want.ch));
-                if (got.bg != shown_background(mode, want.bg)) report(x, y, "background " + std::to_string(got.bg));
-                if (want.ch != U' ' && got.fg != shown_foreground(mode, want.fg)) report(x, y, "foreground " + std::to_string(got.fg));
-                if (want.ch != U' ' && got.blink != want.blink) report(x, y, "blink");
-            }
-        }
-        const int cursor_row = console.cursor_y < v.first_row ? v.first_row : console.cursor_y;
-        if (view.cursor_x() != v.left + console.cursor_x - 1 || view.cursor_y() != v.top + cursor_row - v.first_row)
-            out += "cursor at (" + std::to_string(view.cursor_x()) + ", " + std::to_string(view.cursor_y()) + ")\n";
-        return out;
+        return view_mismatch(view, console.screen, console.cursor_x, console.cursor_y, host.terminal, mode);
     }
 };
 

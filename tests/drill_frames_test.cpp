@@ -1,0 +1,84 @@
+// Every frame of a whole drill, as the renderer sends it, read back through a
+// terminal emulator: no saving of bytes may change what the student sees.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "quiz/operation_bank.h"
+#include "quiz/start_program.h"
+#include "screen/console.h"
+#include "tests/scripted_host.h"
+#include "tests/screen_match.h"
+#include "tests/vterm_view.h"
+
+namespace {
+
+// Checks each frame against the console the moment it is written.
+struct CheckedHost : ScriptedHost {
+    VtermView view;
+    ColorMode mode;
+    int frames_checked = 0;
+    std::string first_mismatch;
+
+    CheckedHost(TerminalSize size, ColorMode mode_) : view(size.rows, size.columns), mode(mode_) { terminal = size; }
+
+    void write_frame(std::string_view bytes) override
+    {
+        ScriptedHost::write_frame(bytes);
+        view.feed(bytes);
+        ++frames_checked;
+        std::string wrong = view_mismatch(view, console.screen, console.cursor_x, console.cursor_y, terminal, mode);
+        if (first_mismatch.empty() && !wrong.empty())
+            first_mismatch = "frame " + std::to_string(frames_checked) + ":\n" + wrong + view.dump();
+    }
+};
+
+TEST(DrillFrames, TheEmulatorShowsTheConsoleAfterEveryFrame)
+{
+    load_bank();
+    const struct {
+        TerminalSize size;
+        ColorMode mode;
+    } cases[] = {
+        {{80, 25}, ColorMode::standard_16}, {{80, 25}, ColorMode::indexed_256}, {{80, 24}, ColorMode::standard_16},
+        {{80, 24}, ColorMode::indexed_256}, {{120, 40}, ColorMode::standard_16}, {{120, 40}, ColorMode::indexed_256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows)
+                     + (c.mode == ColorMode::indexed_256 ? ", 256 colours" : ", 16 colours"));
+        CheckedHost host(c.size, c.mode);
+        int question = 0, step = 0;
+        // Title, then every question, one key a frame: left, right, left (the
+        // toggles), then a wrong or a right answer; the final prompt.
+        host.respond = [&question, &step](const Screen& screen) -> std::string {
+            if (screen.at(1, 1).bg == blue || row_text(screen, 16).find("Вопросы исчерпаны.") != std::string::npos)
+                return right_arrow;
+            if (screen.at(37, 18).bg == red) {
+                ++question;  // a new question: its marker is still red
+                step = 0;
+            }
+            if (step < 3) return step++ % 2 == 0 ? left_arrow : right_arrow;
+            const std::string text = row_text(screen, 11);
+            OperationNumber n = 0;
+            for (int k = 1; k <= 54; ++k)
+                if (text.find(operation_text(k)) != std::string::npos && (n == 0 || operation_length(k) > operation_length(n)))
+                    n = k;
+            bool debit = (operation_side(n) == Side::debit) == (question % 3 != 0);
+            return (debit ? left_arrow : right_arrow) + enter;
+        };
+        open_console(host, c.mode);
+        int status = -2;
+        try {
+            start_program();
+        } catch (const ProgramEnded& ended) {
+            status = ended.status;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(question, 54);
+        EXPECT_GT(host.frames_checked, 54 * 5);
+        EXPECT_EQ(host.first_mismatch, "");
+    }
+}
+
+} // namespace

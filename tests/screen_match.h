@@ -1,0 +1,15 @@
+#pragma once
+// Whether a terminal emulator shows exactly what the console holds.
+
+#include <string>
+
+#include "screen/cells.h"
+#include "screen/colors.h"
+#include "screen/host.h"
+#include "tests/vterm_view.h"
+
+// Empty when `view` shows `screen` with the cursor at absolute (cursor_x,
+// cursor_y) as the renderer places it on a terminal of `size`; else the
+// cells that differ.
+std::string view_mismatch(const VtermView& view, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,
+                          ColorMode mode);
