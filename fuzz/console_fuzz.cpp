@@ -66,6 +66,8 @@ bool inside(const Window& w, int column, int row)
     return column >= w.left && column <= w.right && row >= w.top && row <= w.bottom;
 }
 
+static_assert(sizeof(Cell) == 8, "cells are compared as bytes");
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -107,10 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(w.left >= 1 && w.top >= 1 && w.right <= screen_columns && w.bottom <= screen_rows);
         check(w.left <= w.right && w.top <= w.bottom);
         check(inside(w, console.cursor_x, console.cursor_y));
+        // Outside the window nothing may change; inside, every cell must be one the console can hold.
         for (int row = 1; row <= screen_rows; ++row) {
-            for (int column = 1; column <= screen_columns; ++column) {
-                const Cell& cell = console.screen.at(column, row);
-                if (!inside(window, column, row)) check(cell == before.at(column, row));
+            const Cell* now = console.screen.cells[row - 1];
+            const Cell* was = before.cells[row - 1];
+            if (row < window.top || row > window.bottom) {
+                check(std::memcmp(now, was, sizeof before.cells[0]) == 0);
+                continue;
+            }
+            check(std::memcmp(now, was, sizeof(Cell) * (window.left - 1)) == 0);
+            check(std::memcmp(now + window.right, was + window.right, sizeof(Cell) * (screen_columns - window.right)) == 0);
+            for (int column = window.left; column <= window.right; ++column) {
+                const Cell& cell = now[column - 1];
                 check(cell.fg < 16 && cell.bg < 8 && displayable(cell.ch) == cell.ch);
             }
         }

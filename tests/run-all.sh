@@ -41,10 +41,16 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDEBIT_CREDIT_FU
 cmake --build build-fuzz
 for target in key_decoder_fuzz console_fuzz; do
   corpus=$(mktemp -d)
+  log=$(mktemp)
   cp fuzz/corpus/"${target%_fuzz}"/* "$corpus"/
-  ./build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 |
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==|SUMMARY)' || true
-  test "${PIPESTATUS[0]}" -eq 0 || { echo "fuzz target $target failed" >&2; exit 1; }
-  rm -rf "$corpus"
+  status=0
+  ./build-fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?
+  grep -E '^(stat::number_of_executed_units|broken promise|==[0-9]+==|SUMMARY)' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log" >&2
+    echo "fuzz target $target failed" >&2
+    exit 1
+  fi
+  rm -rf "$corpus" "$log"
 done
 echo "fuzzing: 2 passed, 0 failed"
