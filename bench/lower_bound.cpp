@@ -5,10 +5,9 @@
 #include <string>
 
 #include "screen/renderer.h"
+#include "screen/utf8.h"
 
 namespace {
-
-std::size_t utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
 
 // A component of `wildcard` is whatever the terminal had before the frame:
 // taken as already right, so that it costs nothing.

@@ -1,5 +1,7 @@
 #include "quiz/operation_bank.h"
 
+#include "screen/utf8.h"
+
 OperationBank bank;
 
 namespace {
@@ -69,9 +71,7 @@ constexpr const char* built_in_texts[operation_count] = {
 
 int character_count(const std::string& utf8)
 {
-    int count = 0;
-    for (char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return count;
+    return static_cast<int>(decode_utf8(utf8).size());
 }
 
 void load_bank()

@@ -3,22 +3,9 @@
 #include <string>
 
 #include "screen/console.h"
+#include "screen/utf8.h"
 
 namespace {
-
-std::u32string decode(std::string_view utf8)
-{
-    std::u32string text;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
-        ++i;
-        for (; extra > 0 && i < utf8.size(); --extra, ++i) ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        text += ch;
-    }
-    return text;
-}
 
 // Characters first..last, 1-based and inclusive.
 void write_characters(const std::u32string& text, int first, int last)
@@ -30,7 +17,7 @@ void write_characters(const std::u32string& text, int first, int last)
 
 void write_wrapped(int x0, int y, int xmax, std::string_view utf8)
 {
-    const std::u32string text = decode(utf8);
+    const std::u32string text = decode_utf8(utf8);
     const int length = static_cast<int>(text.size());
     int i = 1, x = x0, row = y;
     while (length - i > xmax - x) {

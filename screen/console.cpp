@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "screen/keys.h"
+#include "screen/utf8.h"
 
 Console console;
 
@@ -50,31 +51,6 @@ void put_char(char32_t ch)
         ++console.cursor_x;
     else
         line_feed();
-}
-
-// Decodes UTF-8; a malformed sequence becomes one U+FFFD per bad byte.
-void write_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t need = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        char32_t ch = need == 1 ? lead : need == 2 ? lead & 0x1F : need == 3 ? lead & 0x0F : lead & 0x07;
-        bool ok = need > 0 && i + need <= text.size();
-        for (std::size_t k = 1; ok && k < need; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (!ok) {
-            put_char(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        put_char(ch);
-        i += need;
-    }
 }
 
 } // namespace
@@ -150,7 +126,7 @@ void move_to(int x, int y)
 void write_text(std::string_view utf8)
 {
     end_on_break();
-    write_utf8(utf8);
+    for (char32_t ch : decode_utf8(utf8)) put_char(ch);
 }
 
 void write_text(char32_t ch)

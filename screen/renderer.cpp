@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "screen/utf8.h"
+
 namespace {
 
 struct Pen {
@@ -174,27 +176,6 @@ void append_pen_change(std::string& out, Pen& pen, const Cell& cell, const Color
         pen.bg = cell.bg;
     }
     out += 'm';
-}
-
-int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
-
-void append_utf8(std::string& out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
 }
 
 bool blank_on(const Cell& cell, int bg) { return cell.ch == U' ' && cell.bg == bg; }

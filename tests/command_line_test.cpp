@@ -62,15 +62,15 @@ TEST(CommandLine, Arguments)
         std::vector<std::string> arguments;
         int status;
         const char* out_has;  // nullptr: nothing on standard output
-        bool err_line;        // one line on standard error
+        const char* err_has;  // nullptr: nothing on standard error; else one line with this
     } cases[] = {
-        {{"--help"}, 0, "Использование: debit-credit", false},
-        {{"--version"}, 0, "debit-credit 1.0.0\n", false},
-        {{"--bogus"}, 2, nullptr, true},
-        {{"-h"}, 2, nullptr, true},
-        {{"quiz"}, 2, nullptr, true},
-        {{"--help", "--version"}, 2, nullptr, true},
-        {{}, 1, nullptr, true},  // no terminal
+        {{"--help"}, 0, "Использование: debit-credit", nullptr},
+        {{"--version"}, 0, "debit-credit 1.0.0\n", nullptr},
+        {{"--bogus"}, 2, nullptr, "«--bogus»"},
+        {{"-h"}, 2, nullptr, "«-h»"},
+        {{"quiz"}, 2, nullptr, "«quiz»"},
+        {{"--help", "--version"}, 2, nullptr, "«--help»"},
+        {{}, 1, nullptr, "нужен терминал"},  // the drill itself, with no terminal: nothing drawn
     };
     for (const auto& c : cases) {
         std::string name;
@@ -82,8 +82,8 @@ TEST(CommandLine, Arguments)
             EXPECT_NE(done.out.find(c.out_has), std::string::npos) << done.out;
         else
             EXPECT_EQ(done.out, "");
-        if (c.err_line) {
-            EXPECT_FALSE(done.err.empty());
+        if (c.err_has) {
+            EXPECT_NE(done.err.find(c.err_has), std::string::npos) << done.err;
             EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
         } else {
             EXPECT_EQ(done.err, "");

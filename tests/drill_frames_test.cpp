@@ -8,6 +8,7 @@
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
 #include "screen/console.h"
+#include "tests/answers.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"
 #include "tests/vterm_view.h"
@@ -59,13 +60,7 @@ TEST(DrillFrames, TheEmulatorShowsTheConsoleAfterEveryFrame)
                 step = 0;
             }
             if (step < 3) return step++ % 2 == 0 ? left_arrow : right_arrow;
-            const std::string text = row_text(screen, 11);
-            OperationNumber n = 0;
-            for (int k = 1; k <= 54; ++k)
-                if (text.find(operation_text(k)) != std::string::npos && (n == 0 || operation_length(k) > operation_length(n)))
-                    n = k;
-            bool debit = (operation_side(n) == Side::debit) == (question % 3 != 0);
-            return (debit ? left_arrow : right_arrow) + enter;
+            return answer_keys(operation_in(row_text(screen, 11)), question % 3 != 0);
         };
         open_console(host, c.mode);
         int status = -2;

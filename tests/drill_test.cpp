@@ -7,6 +7,7 @@
 #include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
 #include "screen/console.h"
+#include "tests/answers.h"
 #include "tests/scripted_host.h"
 
 namespace {
@@ -18,16 +19,10 @@ QuestionOrder in_number_order()
     return order;
 }
 
-std::string answer(OperationNumber n, bool right)
-{
-    bool debit = (operation_side(n) == Side::debit) == right;
-    return (debit ? left_arrow : right_arrow) + enter;
-}
-
 // Scripts answers for the order, the first `right` of them right.
 void answer_all(ScriptedHost& host, const QuestionOrder& order, int right)
 {
-    for (int k = 0; k < int(order.size()); ++k) host.type(answer(order[k], k < right));
+    for (int k = 0; k < int(order.size()); ++k) host.type(answer_keys(order[k], k < right));
 }
 
 int drill(ScriptedHost& host, const QuestionOrder& order)
@@ -121,7 +116,7 @@ TEST(Drill, EscInTheMiddleEndsWithoutAnotherCount)
 {
     ScriptedHost host;
     QuestionOrder order = in_number_order();
-    host.type(answer(1, true));
+    host.type(answer_keys(1, true));
     host.type(esc);
     EXPECT_EQ(drill(host, order), 0);
     // The question 2 screen, last waited on, still showed one question asked.

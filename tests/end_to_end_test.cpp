@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
+#include "tests/answers.h"
 #include "tests/pty_session.h"
 
 namespace {
@@ -23,25 +24,12 @@ long long ms_since(Clock::time_point start)
 }
 
 // The operation whose text stands on row 11 (terminal row 10 at 80x25), or 0.
-OperationNumber operation_shown(const VtermView& view)
-{
-    const std::string row = view.row(10);
-    OperationNumber found = 0;
-    for (int n = 1; n <= operation_count; ++n)
-        if (row.find(operation_text(n)) != std::string::npos && (found == 0 || operation_length(n) > operation_length(found)))
-            found = n;
-    return found;
-}
+OperationNumber operation_shown(const VtermView& view) { return operation_in(view.row(10)); }
 
 bool question_ready(const VtermView& view)
 {
     return operation_shown(view) != 0 && view.cell(36, 17).bg != -1 && view.row(17).find("Кредит") != std::string::npos
         && !view.contains("О П Е Р А Ц И Я");
-}
-
-std::string answer(OperationNumber n, bool right)
-{
-    return ((operation_side(n) == Side::debit) == right ? left_arrow : right_arrow) + enter;
 }
 
 TEST(EndToEnd, TheTitleScreenInBothColourModes)
@@ -96,7 +84,7 @@ TEST(EndToEnd, TheBoxForEightSecondsThenAQuestionAndAWrongAnswer)
     EXPECT_EQ(session.view.cell(36, 17).bg, 124) << "the red marker: nothing was chosen during the box";
     EXPECT_EQ(session.view.row(7).find("Заданных"), std::string::npos);
 
-    session.send(answer(n, false));
+    session.send(answer_keys(n, false));
     const std::string label = operation_side(n) == Side::credit ? "\" Кредит \"" : "\" Дебет \"";
     ASSERT_TRUE(session.wait_for_text("Вы ответили неверно - это   " + label, 3000)) << session.view.dump();
     EXPECT_NE(session.view.row(20).find("В Н И М А Н И Е !!!"), std::string::npos);
@@ -122,7 +110,7 @@ TEST(EndToEnd, AllFiftyFourQuestions)
         ASSERT_TRUE(session.wait_for(question_ready, 15000)) << session.view.dump();
         OperationNumber n = operation_shown(session.view);
         ++asked[n];
-        session.send(answer(n, question != 7 && question != 40));
+        session.send(answer_keys(n, question != 7 && question != 40));
         const std::string counted = "Заданных вопросов = " + std::to_string(question) + " ";
         ASSERT_TRUE(session.wait_for_text(counted, 8000)) << session.view.dump();
     }

@@ -10,6 +10,7 @@
 #include "screen/console.h"
 #include "screen/instruction_box.h"
 #include "screen/title_screen.h"
+#include "tests/answers.h"
 #include "tests/scripted_host.h"
 
 namespace {
@@ -154,18 +155,13 @@ TEST(StartUp, TheWholeProgramAsksEveryOperationOnceAndScoresIt)
             EXPECT_EQ(row_text(screen, 18, 51, 58), " 96.30  ");
             return right_arrow;
         }
-        const std::string text = row_text(screen, 11);
-        OperationNumber n = 0;
-        for (int k = 1; k <= 54; ++k)
-            if (text.find(operation_text(k)) != std::string::npos && (n == 0 || operation_length(k) > operation_length(n)))
-                n = k;
+        const OperationNumber n = operation_in(row_text(screen, 11));
         if (n == 0) {
-            ADD_FAILURE() << "no operation on row 11: " << text;
+            ADD_FAILURE() << "no operation on row 11: " << row_text(screen, 11);
             return esc;
         }
         ++asked[n];
-        bool debit = (operation_side(n) == Side::debit) != (wrong_left > 0 && wrong_left-- > 0);
-        return (debit ? left_arrow : right_arrow) + enter;
+        return answer_keys(n, !(wrong_left > 0 && wrong_left-- > 0));
     };
     EXPECT_EQ(run_on(host, [] { start_program(); }), 0);
     EXPECT_TRUE(final_seen);

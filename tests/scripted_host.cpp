@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "screen/console.h"
+#include "screen/utf8.h"
 
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
@@ -76,31 +77,11 @@ Painter& Painter::fill_box(int left, int top, int right, int bottom, int bg)
 
 Painter& Painter::text(int column, int row, std::string_view utf8, int fg, int bg, bool blink)
 {
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        char32_t ch = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (++i; extra > 0; --extra, ++i) ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        screen.at(column++, row) = {ch, std::uint8_t(fg), std::uint8_t(bg), blink};
-    }
+    for (char32_t ch : decode_utf8(utf8)) screen.at(column++, row) = {ch, std::uint8_t(fg), std::uint8_t(bg), blink};
     return *this;
 }
 
 namespace {
-
-void append_utf8(std::string& out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out += char(ch);
-    } else if (ch < 0x800) {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    } else {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-}
 
 std::string describe(const Cell& cell)
 {

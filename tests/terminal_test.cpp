@@ -1,7 +1,7 @@
 // The host terminal layer, through a real pseudo-terminal: the terminal is
-// given back on every way out, resizes repaint, waiting costs no CPU.
+// given back on every way out, resizes repaint, waiting costs no CPU. (Without
+// a terminal at all: see the command-line table.)
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,35 +76,6 @@ TEST(Terminal, SignalsGiveTheTerminalBackAndEndByTheSignal)
         EXPECT_TRUE(session.mode_restored());
         EXPECT_NE(session.output.rfind(left_alternate_screen), std::string::npos);
     }
-}
-
-TEST(Terminal, WithoutATerminalItSaysSoAndEndsWithStatus1)
-{
-    int err[2], out[2];
-    ASSERT_EQ(pipe(err), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        execl(program_path().c_str(), "debit-credit", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err[1]);
-    close(out[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    char buffer[4096];
-    ssize_t got_err = read(err[0], buffer, sizeof buffer);
-    std::string message(buffer, got_err > 0 ? std::size_t(got_err) : 0);
-    ssize_t got_out = read(out[0], buffer, sizeof buffer);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(got_out, 0) << "nothing drawn";
-    EXPECT_NE(message.find("терминал"), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line";
 }
 
 TEST(Terminal, AResizeRepaintsCentredOrShowsTheNotice)

@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "screen/utf8.h"
+
 namespace {
 
 int color_index(const VTermColor& color, bool foreground)
@@ -9,20 +11,6 @@ int color_index(const VTermColor& color, bool foreground)
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
     return -2;  // a colour given as RGB: never sent by the program
-}
-
-void append_utf8(std::string& out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out += char(ch);
-    } else if (ch < 0x800) {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    } else {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
 }
 
 } // namespace
