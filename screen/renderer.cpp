@@ -236,7 +236,7 @@ struct FrameWriter {
     // At a changed blank: erases a stretch on its background when that is
     // shorter than writing blanks. The stretch may cover changed cells of
     // other kinds, which are written over it afterwards. True when it erased.
-    bool erase_from(int column, int row, int x)
+    bool erase_from(int column, int row)
     {
         const int bg = screen.at(column, row).bg;
         int blanks = 0, last_blank = column, islands = 0, end = column;
@@ -269,7 +269,6 @@ struct FrameWriter {
             append_count(out, count, 'X');
         }
         for (int k = column; k <= last; ++k) shown.screen.at(k, row) = {U' ', light_grey, std::uint8_t(bg), false};
-        (void)x;
         return true;
     }
 
@@ -290,7 +289,7 @@ struct FrameWriter {
                 ++column;
                 continue;
             }
-            if (erase_from(column, row, x)) continue;
+            if (erase_from(column, row)) continue;
             // Otherwise the changed blanks of this background, written.
             append_pen_change(out, pen, want, codes);
             int end = column;
