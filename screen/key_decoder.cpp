@@ -61,7 +61,7 @@ Match match_csi(std::string_view bytes)
         if (byte < 0x20 || byte > 0x3F) return {KeyKind::ignored, i};  // broken off
         ++i;
     }
-    return bytes.size() >= longest_sequence ? Match{KeyKind::ignored, bytes.size()} : incomplete();
+    return incomplete();
 }
 
 // DCS, OSC, SOS, PM, APC: a string that ends with ST (ESC \) or BEL.
@@ -74,7 +74,7 @@ Match match_control_string(std::string_view bytes)
             return {KeyKind::ignored, bytes[i + 1] == '\\' ? i + 2 : i};
         }
     }
-    return bytes.size() >= longest_sequence ? Match{KeyKind::ignored, bytes.size()} : incomplete();
+    return incomplete();
 }
 
 Match match_key(std::string_view bytes);
@@ -151,7 +151,10 @@ void decode(KeyDecoder& decoder)
         rest = std::string_view(decoder.pending).substr(done);
         if (rest.empty()) break;
         Match match = match_key(rest);
-        if (match.kind == KeyKind::incomplete) break;
+        if (match.kind == KeyKind::incomplete) {
+            if (rest.size() < longest_sequence) break;
+            match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
+        }
         switch (match.kind) {
         case KeyKind::ordinary:
             decoder.keys.push_back(static_cast<std::uint8_t>(rest[0]));

@@ -353,7 +353,6 @@ std::string render_frame(ShownTerminal& shown, const Screen& screen, std::uint32
         return "\x1b[m\x1b[2J\x1b[H" + small_terminal_notice(size);
     }
 
-    out.reserve(512);
     Pen pen{shown.pen_fg, shown.pen_bg, shown.pen_blink};
     if (repaint) {
         int bg = clearing_background(screen, view, size);
@@ -369,6 +368,7 @@ std::string render_frame(ShownTerminal& shown, const Screen& screen, std::uint32
         shown.cursor_x = shown.cursor_y = -1;
         touched_rows = all_rows;
     }
+    if (touched_rows != 0) out.reserve(512);
 
     FrameWriter writer{out, shown, screen, view, size, codes, pen};
     for (int row = view.first_row; row <= screen_rows; ++row) {

@@ -22,7 +22,10 @@ const Keys left = {0, 75};
 Keys decode(const std::vector<Chunk>& chunks)
 {
     KeyDecoder decoder;
-    for (const Chunk& chunk : chunks) feed_key_bytes(decoder, chunk.bytes, chunk.at);
+    for (const Chunk& chunk : chunks) {
+        feed_key_bytes(decoder, chunk.bytes, chunk.at);
+        EXPECT_LE(decoder.pending.size(), 512u) << "a key still arriving is never that long";
+    }
     settle_keys(decoder, chunks.back().at + 10 * paste_silence_ms);
     EXPECT_TRUE(decoder.pending.empty()) << "bytes held after every timeout";
     EXPECT_EQ(key_deadline(decoder), -1);
@@ -87,6 +90,8 @@ const std::vector<DecoderCase> decoder_cases = {
     {"a Russian letter split across reads", {{0, "\xd0"}, {2, "\xb6\r"}}, {13}, {}},
     {"ordinary keys keep their codes", {{0, "a\t\x7f"}}, {'a', 9, 127}, {'a', 9}},
     {"a sequence broken off by a control byte", {{0, "\x1b[1\r"}}, {13}, {}},
+    {"an endless SS3 sequence is dropped, not kept", {{0, "\x1bO" + std::string(600, '1')}, {10, "\r"}}, {13}, {}},
+    {"an endless CSI sequence is dropped, not kept", {{0, "\x1b\x1b[" + std::string(600, '1')}, {10, "\r"}}, {13}, {}},
     {"a stray continuation byte", {{0, "\x80\xbf\r"}}, {13}, {}},
 };
 
