@@ -19,8 +19,6 @@ namespace {
 int counted_fd = -1;
 WriteCount counts;
 
-constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 } // namespace
 
 // Every write of the process comes here; the counted descriptor's are swallowed.
@@ -67,9 +65,7 @@ CursesTerminal* open_curses(TerminalSize size, ColorMode mode)
     start_color();
     for (int fg = 0; fg < 16; ++fg)
         for (int bg = 0; bg < 8; ++bg) {
-            int f = mode == ColorMode::indexed_256 ? nearest_256(fg) : ansi_of[fg & 7] + (fg & 8);
-            int b = mode == ColorMode::indexed_256 ? nearest_256(bg) : ansi_of[bg];
-            init_pair(short(1 + fg * 8 + bg), short(f), short(b));
+            init_pair(short(1 + fg * 8 + bg), short(terminal_color(mode, fg)), short(terminal_color(mode, bg)));
         }
     return t;
 }

@@ -26,10 +26,7 @@ void run_drill(const QuestionOrder& order)
     }
 
     set_background(green);
-    for (int row = 10; row <= 25; ++row) {
-        move_to(1, row);
-        clear_line_end();
-    }
+    clear_rows(10, 25);
     set_background(light_grey);
     set_text_color(white);
     move_to(25, 16);

@@ -13,14 +13,6 @@ constexpr int warning_ms = 5000;
 constexpr std::uint8_t key_enter = 13;
 constexpr std::uint8_t key_esc = 27;
 
-void clear_rows(int first, int last)
-{
-    for (int row = first; row <= last; ++row) {
-        move_to(1, row);
-        clear_line_end();
-    }
-}
-
 void show_warning(Side correct)
 {
     move_to(28, 21);
@@ -37,6 +29,14 @@ void show_warning(Side correct)
 Side side_of(Choice choice) { return choice == Choice::debit ? Side::debit : Side::credit; }
 
 } // namespace
+
+void clear_rows(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        move_to(1, row);
+        clear_line_end();
+    }
+}
 
 void draw_selector(Choice choice)
 {

@@ -60,20 +60,25 @@ int nearest_256(int color)
     return best;
 }
 
+int terminal_color(ColorMode mode, int color)
+{
+    return mode == ColorMode::indexed_256 ? nearest_256(color) : ansi_of[color & 7] + (color & 8);
+}
+
 namespace {
 
 ColorCodes make_codes(ColorMode mode)
 {
     ColorCodes codes;
     for (int color = 0; color < 16; ++color) {
-        codes.foreground[color] = mode == ColorMode::indexed_256
-            ? "38;5;" + std::to_string(nearest_256(color))
-            : std::to_string((color < 8 ? 30 : 90) + ansi_of[color & 7]);
+        const int shown = terminal_color(mode, color);
+        codes.foreground[color] = mode == ColorMode::indexed_256 ? "38;5;" + std::to_string(shown)
+                                : std::to_string((shown < 8 ? 30 : 90) + (shown & 7));
     }
     for (int color = 0; color < 8; ++color) {
-        codes.background[color] = mode == ColorMode::indexed_256
-            ? "48;5;" + std::to_string(nearest_256(color))
-            : std::to_string(40 + ansi_of[color]);
+        const int shown = terminal_color(mode, color);
+        codes.background[color] = mode == ColorMode::indexed_256 ? "48;5;" + std::to_string(shown)
+                                : std::to_string(40 + shown);
     }
     return codes;
 }

@@ -20,6 +20,10 @@ ColorMode detect_color_mode(std::string_view term, std::string_view colorterm);
 // The xterm 256-colour index nearest to the classic VGA colour.
 int nearest_256(int color);
 
+// The index a terminal shows a palette colour as: 0-15 in the standard
+// colours (ANSI order), 16-255 in the 256-colour palette.
+int terminal_color(ColorMode mode, int color);
+
 // SGR parameters (without CSI and 'm') for each foreground 0-15 and background 0-7.
 struct ColorCodes {
     std::string foreground[16];

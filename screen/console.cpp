@@ -76,7 +76,6 @@ void open_console(Host& host, ColorMode mode)
     console.cursor_y = 1;
     console.touched_rows = all_rows;
     console.host = &host;
-    console.shown = ShownTerminal{};
     console.shown.mode = mode;
 }
 

@@ -2,21 +2,6 @@
 
 #include "screen/renderer.h"
 
-namespace {
-
-constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int shown_foreground(ColorMode mode, int fg)
-{
-    return mode == ColorMode::indexed_256 ? nearest_256(fg) : ansi_of[fg & 7] + (fg >= 8 ? 8 : 0);
-}
-
-int shown_background(ColorMode mode, int bg)
-{
-    return mode == ColorMode::indexed_256 ? nearest_256(bg) : ansi_of[bg];
-}
-
-} // namespace
 
 std::string view_mismatch(const VtermView& view, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,
                           ColorMode mode)
@@ -32,13 +17,13 @@ std::string view_mismatch(const VtermView& view, const Screen& screen, int curso
             const int column = x - v.left + 1;
             const int row = y - v.top + v.first_row;
             if (column < 1 || column > screen_columns || row < v.first_row || row > screen_rows) {
-                if (got.ch != U' ' || got.bg != shown_background(mode, black)) report(x, y, "outside is not black");
+                if (got.ch != U' ' || got.bg != terminal_color(mode, black)) report(x, y, "outside is not black");
                 continue;
             }
             const Cell& want = screen.at(column, row);
             if (got.ch != want.ch) report(x, y, "character U+" + std::to_string(got.ch) + " for U+" + std::to_string(want.ch));
-            if (got.bg != shown_background(mode, want.bg)) report(x, y, "background " + std::to_string(got.bg));
-            if (want.ch != U' ' && got.fg != shown_foreground(mode, want.fg)) report(x, y, "foreground " + std::to_string(got.fg));
+            if (got.bg != terminal_color(mode, want.bg)) report(x, y, "background " + std::to_string(got.bg));
+            if (want.ch != U' ' && got.fg != terminal_color(mode, want.fg)) report(x, y, "foreground " + std::to_string(got.fg));
             if (want.ch != U' ' && got.blink != want.blink) report(x, y, "blink");
         }
     }
