@@ -7,9 +7,9 @@
 #include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
 #include "screen/console.h"
-#include "screen/instruction_box.h"
+#include "quiz/instruction_box.h"
 #include "screen/keys.h"
-#include "screen/title_screen.h"
+#include "quiz/title_screen.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
 #include "screen/console.h"
-#include "screen/instruction_box.h"
-#include "screen/title_screen.h"
+#include "quiz/instruction_box.h"
+#include "quiz/title_screen.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

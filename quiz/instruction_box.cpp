@@ -1,4 +1,4 @@
-#include "screen/instruction_box.h"
+#include "quiz/instruction_box.h"
 
 #include "screen/console.h"
 

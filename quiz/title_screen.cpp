@@ -1,4 +1,4 @@
-#include "screen/title_screen.h"
+#include "quiz/title_screen.h"
 
 #include "quiz/drill_loop.h"
 #include "screen/console.h"
