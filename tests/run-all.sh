@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, builds, and runs every
 # test: the normal build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for a bounded time.
+# UndefinedBehaviorSanitizer, each fuzz target for a bounded time, and the
+# run command of the README as on a machine without the test packages.
+# Every build here asks for its parts explicitly (a missing package is an
+# error) and turns warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,21 +26,23 @@ fi
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-30}
+version=$(sed -n 's/^project(debit-credit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEBIT_CREDIT_SANITIZE=ON -DDEBIT_CREDIT_BENCH=OFF >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEBIT_CREDIT_SANITIZE=ON \
+  -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzz each target for ${fuzz_seconds} s"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDEBIT_CREDIT_FUZZ=ON \
-  -DDEBIT_CREDIT_TESTS=OFF -DDEBIT_CREDIT_BENCH=OFF >/dev/null
+  -DDEBIT_CREDIT_TESTS=OFF -DDEBIT_CREDIT_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-fuzz
 for target in key_decoder_fuzz console_fuzz; do
   corpus=$(mktemp -d)
@@ -54,3 +59,28 @@ for target in key_decoder_fuzz console_fuzz; do
   rm -rf "$corpus" "$log"
 done
 echo "fuzzing: 2 passed, 0 failed"
+
+echo "== the run command on a bare machine: test and benchmark packages hidden"
+rm -rf build-bare
+log=$(mktemp)
+cmake -S . -B build-bare -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/bare-machine.cmake" >"$log"
+grep -x -- '-- Left out the tests (.*) and the frame benchmark (.*); the program is built without them' "$log"
+cmake --build build-bare >/dev/null
+printed=$(./build-bare/debit-credit --version)
+if [ "$printed" != "debit-credit $version" ]; then
+  echo "--version printed '$printed', not 'debit-credit $version'" >&2
+  exit 1
+fi
+if [ -e build-bare/tests ] || [ -e build-bare/bench ]; then
+  echo "the bare-machine build has tests or a benchmark" >&2
+  exit 1
+fi
+# Asked for explicitly, tests without their packages are an error.
+if cmake -S . -B build-bare-tests -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/bare-machine.cmake" \
+  -DDEBIT_CREDIT_TESTS=ON >"$log" 2>&1; then
+  echo "-DDEBIT_CREDIT_TESTS=ON configured without GoogleTest" >&2
+  exit 1
+fi
+grep -q 'GTest' "$log"
+rm -rf build-bare-tests "$log"
+echo "bare machine: $printed"
