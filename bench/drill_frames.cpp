@@ -9,6 +9,7 @@
 #include "screen/console.h"
 #include "quiz/instruction_box.h"
 #include "screen/keys.h"
+#include "screen/pause.h"
 #include "quiz/title_screen.h"
 
 namespace {

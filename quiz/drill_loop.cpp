@@ -45,9 +45,8 @@ void wait_for_right_arrow()
     move_to(45, 25);
     write_text("Нажмите клавишу \"стрелка вправо\"");
     for (;;) {
-        std::uint8_t key = read_key();
-        std::uint8_t scan = key == 0 ? read_key() : 0;
-        if (key == 27) leave_program();
-        if (key == 0 && scan == scan_right_arrow) return;
+        const KeyPress press = read_key_press();
+        if (press.key == key_esc) leave_program();
+        if (press.scan == scan_right_arrow) return;
     }
 }

@@ -1,9 +1,7 @@
 #include "quiz/leave_program.h"
 
-#include <cstdlib>
-
 #include "screen/console.h"
-#include "screen/keys.h"
+#include "screen/program_end.h"
 
 void leave_program()
 {
@@ -11,6 +9,5 @@ void leave_program()
     set_text_color(white);
     clear_window();
     present_screen();
-    console.host->end(0, "");
-    std::abort();  // a host never comes back from end()
+    end_program(0);
 }

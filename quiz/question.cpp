@@ -4,14 +4,12 @@
 #include "quiz/write_wrapped.h"
 #include "screen/console.h"
 #include "screen/keys.h"
+#include "screen/pause.h"
 
 namespace {
 
 constexpr int label_ms = 2000;
 constexpr int warning_ms = 5000;
-
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t key_esc = 27;
 
 void show_warning(Side correct)
 {
@@ -94,18 +92,17 @@ bool ask_question(OperationNumber n)
     Choice choice = Choice::none;
     draw_selector(choice);
     for (;;) {
-        std::uint8_t key = read_key();
-        std::uint8_t scan = key == 0 ? read_key() : 0;
-        if (key == key_esc) leave_program();
-        if (key == 0 && scan == scan_right_arrow && choice != Choice::credit) {
+        const KeyPress press = read_key_press();
+        if (press.key == key_esc) leave_program();
+        if (press.scan == scan_right_arrow && choice != Choice::credit) {
             choice = Choice::credit;
             draw_selector(choice);
         }
-        if (key == 0 && scan == scan_left_arrow && choice != Choice::debit) {
+        if (press.scan == scan_left_arrow && choice != Choice::debit) {
             choice = Choice::debit;
             draw_selector(choice);
         }
-        if (key == key_enter && choice != Choice::none) break;
+        if (press.key == key_enter && choice != Choice::none) break;
     }
 
     const Side correct = operation_side(n);

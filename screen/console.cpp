@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "screen/keys.h"
+#include "screen/host_link.h"
+#include "screen/program_end.h"
+#include "screen/renderer.h"
 #include "screen/utf8.h"
 
 Console console;
@@ -75,8 +77,17 @@ void open_console(Host& host, ColorMode mode)
     console.cursor_x = 1;
     console.cursor_y = 1;
     console.touched_rows = all_rows;
-    console.host = &host;
-    console.shown.mode = mode;
+    host_link = HostLink{};
+    host_link.host = &host;
+    host_link.shown.mode = mode;
+}
+
+void present_screen()
+{
+    std::string frame = render_frame(host_link.shown, console.screen, console.touched_rows, console.cursor_x,
+                                     console.cursor_y, host_link.host->size());
+    if (!frame.empty()) host_link.host->write_frame(frame);
+    console.touched_rows = 0;
 }
 
 void set_text_color(int color)

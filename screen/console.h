@@ -1,8 +1,8 @@
 #pragma once
 // The text console every screen is drawn on: an 80x25 grid of cells, the
 // current attribute, the active window and the cursor, with coordinates
-// counted from 1 and relative to the window. The terminal is brought up to
-// date with it before every key read and pause (see keys.h).
+// counted from 1 and relative to the window. present_screen brings the
+// terminal up to date with it; every key read and pause does so first.
 
 #include <cstdint>
 #include <string_view>
@@ -10,8 +10,6 @@
 #include "screen/cells.h"
 #include "screen/colors.h"
 #include "screen/host.h"
-#include "screen/key_decoder.h"
-#include "screen/renderer.h"
 
 // Absolute cells, inclusive.
 struct Window {
@@ -25,16 +23,17 @@ struct Console {
     Window window;
     int cursor_x, cursor_y;  // absolute
     std::uint32_t touched_rows;  // rows written since the last frame, bit r - 1 for row r
-    Host* host;
-    KeyDecoder keys;
-    ShownTerminal shown;
 };
 
 // The program's one console.
 extern Console console;
 
-// Starts the console afresh on a host: grey on black, full-screen window.
+// Starts the console afresh on a host: grey on black, full-screen window,
+// no keys pending, the terminal to be painted whole.
 void open_console(Host& host, ColorMode mode);
+
+// Sends the terminal whatever changed on the console since the last frame.
+void present_screen();
 
 void set_text_color(int color);
 void set_background(int color);
@@ -43,6 +42,7 @@ void clear_window();
 void clear_line_end();
 void move_to(int x, int y);
 
+// Each write first makes the break check (program_end.h).
 void write_text(std::string_view utf8);
 void write_text(char32_t ch);
 void write_text(char) = delete;  // write a one-character string or a char32_t

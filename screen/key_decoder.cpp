@@ -160,11 +160,11 @@ void decode(KeyDecoder& decoder)
             decoder.keys.push_back(static_cast<std::uint8_t>(rest[0]));
             break;
         case KeyKind::right_arrow:
-            decoder.keys.push_back(0);
+            decoder.keys.push_back(key_extended);
             decoder.keys.push_back(scan_right_arrow);
             break;
         case KeyKind::left_arrow:
-            decoder.keys.push_back(0);
+            decoder.keys.push_back(key_extended);
             decoder.keys.push_back(scan_left_arrow);
             break;
         case KeyKind::paste:
@@ -197,7 +197,7 @@ void settle_keys(KeyDecoder& decoder, long long now_ms)
     if (decoder.in_paste) {
         decoder.in_paste = false;
     } else if (decoder.pending == "\x1b") {
-        decoder.keys.push_back(27);
+        decoder.keys.push_back(key_esc);
     }
     decoder.pending.clear();
 }

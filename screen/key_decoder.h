@@ -1,7 +1,7 @@
 #pragma once
 // Turns the bytes a terminal sends into the key bytes read_key hands out:
-// an ordinary ASCII key as its code, the two arrows as 0 then the scan code
-// (77 right, 75 left). Everything else a terminal can send (other escape
+// an ordinary ASCII key as its code, the two arrows as key_extended then the
+// scan code (key_codes.h). Everything else a terminal can send (other escape
 // sequences, mouse and paste reports, query replies, non-ASCII characters,
 // NUL) is consumed whole and yields nothing. It depends only on the bytes and
 // the times they arrived, so it is tested without a clock.
@@ -11,13 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "screen/key_codes.h"
+
 // A lone Esc is told from the start of a sequence by this much silence.
 constexpr long long esc_timeout_ms = 50;
 // A paste that stops without its end mark is given up after this much silence.
 constexpr long long paste_silence_ms = 1000;
-
-constexpr std::uint8_t scan_right_arrow = 77;
-constexpr std::uint8_t scan_left_arrow = 75;
 
 struct KeyDecoder {
     std::string pending;            // start of a key still arriving
@@ -30,7 +29,7 @@ struct KeyDecoder {
 void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_ms);
 
 // Lets time pass: a key still incomplete after its timeout is settled
-// (a lone Esc becomes 27, anything else is dropped).
+// (a lone Esc becomes key_esc, anything else is dropped).
 void settle_keys(KeyDecoder& decoder, long long now_ms);
 
 // The time at which settle_keys would change something; -1 when nothing waits.

@@ -1,24 +1,25 @@
 #pragma once
-// Reading keys and pausing. Each wait first brings the terminal up to date
-// with the console, then blocks on the host until a key, a repaint, a break
-// or the deadline comes.
+// Reading keys. A wait for a key first brings the terminal up to date with
+// the console, then blocks on the host until a key, a repaint or a Ctrl-C.
 
 #include <cstdint>
 
-// True when a key byte, or the scan code owed after a 0, is pending.
+#include "screen/key_codes.h"
+
+// True when a key byte, or the scan code owed after a key_extended, is pending.
 bool key_waiting();
 
-// Waits for a key; an arrow gives 0 and, on the next call, its scan code.
+// Waits for a key; an arrow gives key_extended and, on the next call, its scan code.
 std::uint8_t read_key();
 
-// Drops every pending key, including one whose bytes are still arriving.
+// One key with its scan code, as two read_key calls give it.
+struct KeyPress {
+    std::uint8_t key;   // key_extended for an arrow
+    std::uint8_t scan;  // the extended key's scan code; 0 for an ordinary key
+};
+
+KeyPress read_key_press();
+
+// Drops every pending key: those decoded, those whose bytes are still
+// arriving, and those that reached the terminal but were not yet taken in.
 void flush_keys();
-
-// Waits n milliseconds; keys typed meanwhile stay pending. A break cuts it short.
-void pause_ms(int n);
-
-// Sends the terminal whatever changed on the console since the last frame.
-void present_screen();
-
-// Acts on a pending Ctrl-C: drops keys, writes "^C" and a line end, exit status 255.
-void end_on_break();

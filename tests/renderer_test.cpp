@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "screen/console.h"
-#include "screen/keys.h"
+#include "screen/host_link.h"
+#include "screen/renderer.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"
 #include "tests/vterm_view.h"
@@ -43,7 +44,7 @@ struct RenderedConsole {
     {
         host.terminal = size;
         view.resize(size.rows, size.columns);
-        console.shown.valid = false;  // as after SIGWINCH
+        host_link.shown.valid = false;  // as after SIGWINCH
     }
 
     // Empty when the emulator shows the console exactly.

@@ -1,0 +1,21 @@
+#pragma once
+// The host the console is open on, and what the console keeps about it
+// between calls: the keys decoded from the bytes it sent and what its screen
+// shows. Everything that waits or ends the program goes through here.
+
+#include "screen/host.h"
+#include "screen/key_decoder.h"
+#include "screen/renderer.h"
+
+struct HostLink {
+    Host* host = nullptr;
+    KeyDecoder keys;
+    ShownTerminal shown;
+};
+
+// The program's one link, set up by open_console.
+extern HostLink host_link;
+
+// Waits on the host until `deadline_ms` (as Host::wait) and takes in what it
+// brings: key bytes go to the decoder, a repaint marks the shown screen stale.
+void take_input(long long deadline_ms);

@@ -1,0 +1,13 @@
+#include "screen/pause.h"
+
+#include "screen/console.h"
+#include "screen/host_link.h"
+
+void pause_ms(int n)
+{
+    long long deadline = host_link.host->now_ms() + n;
+    while (host_link.host->now_ms() < deadline && !host_link.host->break_requested()) {
+        present_screen();
+        take_input(deadline);
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The ways the program ends: by itself, and on Ctrl-C.
+
+#include <string_view>
+
+// Gives the terminal back, drops type-ahead, writes `farewell` on the
+// restored terminal and ends the process with `status`. The screen is left as
+// last presented.
+[[noreturn]] void end_program(int status, std::string_view farewell = "");
+
+// The break check, made before every write and key read: a pending Ctrl-C
+// drops the keys, writes "^C" and a line end and ends with status 255.
+void end_on_break();
