@@ -4,13 +4,9 @@
 #include <deque>
 #include <stdexcept>
 
-#include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
+#include "quiz/start_program.h"
 #include "screen/console.h"
-#include "quiz/instruction_box.h"
-#include "screen/keys.h"
-#include "screen/pause.h"
-#include "quiz/title_screen.h"
 
 namespace {
 
@@ -53,26 +49,17 @@ DrillFrames record_drill_frames()
     RecordingHost host;
     host.snapshots = &frames.snapshots;
     // Title; the first question (operation 30, credit): left, right, left, Enter, which is wrong;
-    // then every other question answered right; the final prompt.
+    // then every other question, in number order, answered right; the final prompt.
     host.keys = {right, left, right, left, enter};
-    QuestionOrder order = {30};
-    for (int n = 1; n <= operation_count; ++n)
-        if (n != 30) order.push_back(n);
-    for (std::size_t k = 1; k < order.size(); ++k) host.keys.push_back((operation_side(order[k]) == Side::debit ? left : right) + enter);
+    for (OperationNumber n = 1; n <= operation_count; ++n)
+        if (n != 30) host.keys.push_back((operation_side(n) == Side::debit ? left : right) + enter);
     host.keys.push_back(right);
+    // A fixed order, so that every run measures the same frames: the 30th number first, then the rest ascending.
+    const RandomBelow thirtieth_then_ascending = [](int r) { return r == operation_count ? 29 : 0; };
 
-    load_bank();
     open_console(host, ColorMode::standard_16);
     try {
-        // The start-up's steps, with a fixed order so that every run measures the same frames.
-        show_title_screen(11, 8);
-        set_background(green);
-        clear_window();
-        show_instruction_box();
-        pause_ms(8000);
-        flush_keys();
-        set_window(1, 1, screen_columns, screen_rows);
-        run_drill(order);
+        start_program(0, thirtieth_then_ascending);
     } catch (const Ended&) {
     }
     // Waits in order: 0 title, 1 box, 2 label, 3 question, 4 debit, 5 credit, 6 debit, 7 warning, 8 next label.

@@ -40,5 +40,5 @@ int run_command_line(int argc, char** argv)
     Host* host = open_terminal_host();
     if (!host) return 1;
     open_console(*host, terminal_color_mode());
-    start_program();
+    start_program(time_of_day_ms());
 }

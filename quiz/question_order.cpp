@@ -9,11 +9,15 @@ std::mt19937 generator;
 
 } // namespace
 
-void seed_random()
+void seed_random(long long clock_ms)
+{
+    generator.seed(static_cast<std::mt19937::result_type>(clock_ms / 10));
+}
+
+long long time_of_day_ms()
 {
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() / 10;
-    generator.seed(static_cast<std::mt19937::result_type>(hundredths));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 int random_below(int r)

@@ -12,8 +12,13 @@ using QuestionOrder = std::vector<OperationNumber>;
 // A uniformly distributed whole number 0 ... r - 1, for r >= 1.
 using RandomBelow = std::function<int(int r)>;
 
-// Seeds the generator behind random_below from the clock, to the hundredth of a second.
-void seed_random();
+// Seeds the generator behind random_below from a reading of the clock in
+// milliseconds, taken to the hundredth of a second: the same hundredth gives
+// the same order, any other hundredth another one.
+void seed_random(long long clock_ms);
+
+// The time of day in milliseconds (the wall clock), to seed from.
+long long time_of_day_ms();
 
 int random_below(int r);
 

@@ -15,9 +15,9 @@ constexpr int instruction_ms = 8000;
 
 } // namespace
 
-void start_program()
+void start_program(long long clock_ms, const RandomBelow& draw)
 {
-    seed_random();
+    seed_random(clock_ms);
     load_bank();
     show_title_screen(11, 8);
     set_background(green);
@@ -26,7 +26,7 @@ void start_program()
     pause_ms(instruction_ms);
     flush_keys();
     QuestionOrder order;
-    shuffle_order(order, operation_count);
+    shuffle_order(order, operation_count, draw);
     set_window(1, 1, screen_columns, screen_rows);
     run_drill(order);
 }

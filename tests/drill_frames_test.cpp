@@ -63,9 +63,11 @@ TEST(DrillFrames, TheEmulatorShowsTheConsoleAfterEveryFrame)
             return answer_keys(operation_in(row_text(screen, 11)), question % 3 != 0);
         };
         open_console(host, c.mode);
+        const long long started = time_of_day_ms();
+        SCOPED_TRACE("started at " + std::to_string(started) + " ms");
         int status = -2;
         try {
-            start_program();
+            start_program(started);
         } catch (const ProgramEnded& ended) {
             status = ended.status;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
+#include "quiz/question_order.h"
 #include "quiz/start_program.h"
 #include "screen/console.h"
 #include "quiz/instruction_box.h"
@@ -14,6 +15,10 @@
 #include "tests/scripted_host.h"
 
 namespace {
+
+constexpr long long noon_ms = 12 * 3600 * 1000LL;
+
+void start_at_noon() { start_program(noon_ms); }
 
 Painter title_screen()
 {
@@ -95,7 +100,7 @@ TEST(StartUp, TheInstructionBoxStaysEightSecondsOnGreen)
 {
     ScriptedHost host;
     host.type(right_arrow);
-    ASSERT_EQ(run_on(host, [] { start_program(); }), -1);
+    ASSERT_EQ(run_on(host, start_at_noon), -1);
     // The wait that follows the title screen is the instruction box's pause.
     const Wait* box = nullptr;
     for (const Wait& w : host.waits)
@@ -111,7 +116,7 @@ TEST(StartUp, ARightArrowTypedWhileTheTitleIsDrawnPassesItAtOnce)
 {
     ScriptedHost host;
     host.type_at(0, right_arrow);
-    ASSERT_EQ(run_on(host, [] { start_program(); }), -1);
+    ASSERT_EQ(run_on(host, start_at_noon), -1);
     // The title's one wait took the key at once; the box's pause followed at time 0.
     ASSERT_GE(host.waits.size(), 2u);
     EXPECT_EQ(host.waits[1].from, 0);
@@ -122,7 +127,7 @@ TEST(StartUp, EscAtTheTitleEndsBeforeTheBox)
 {
     ScriptedHost host;
     host.type(esc);
-    EXPECT_EQ(run_on(host, [] { start_program(); }), 0);
+    EXPECT_EQ(run_on(host, start_at_noon), 0);
     for (const Wait& w : host.waits) EXPECT_NE(w.screen.at(10, 2).bg, brown);
     EXPECT_EQ(console.screen.at(40, 12), (Cell{U' ', white, black, false}));
 }
@@ -133,12 +138,55 @@ TEST(StartUp, KeysTypedDuringTheBoxDoNotAnswerTheFirstQuestion)
     host.type(right_arrow);
     host.type_at(1000, left_arrow + enter);
     host.type_at(7990, right_arrow + enter + esc);
-    ASSERT_EQ(run_on(host, [] { start_program(); }), -1);
+    ASSERT_EQ(run_on(host, start_at_noon), -1);
     // Still at the first question, the marker red, no counters.
     EXPECT_EQ(console.screen.at(37, 18).bg, red);
     EXPECT_EQ(row_text(console.screen, 8), std::string(80, ' '));
     // Rows 2-6 keep the box through the question.
     for (int column = 10; column <= 70; ++column) EXPECT_EQ(console.screen.at(column, 4).bg, brown);
+}
+
+// The operations of the first `count` questions of a run started at
+// `clock_ms`, each answered right; then Esc.
+QuestionOrder first_questions(long long clock_ms, const RandomBelow& draw, int count)
+{
+    ScriptedHost host;
+    QuestionOrder asked;
+    host.respond = [&](const Screen& screen) -> std::string {
+        if (screen.at(1, 1).bg == blue) return right_arrow;  // the title screen
+        const OperationNumber n = operation_in(row_text(screen, 11));
+        if (n == 0 || int(asked.size()) == count) return esc;
+        asked.push_back(n);
+        return answer_keys(n, true);
+    };
+    EXPECT_EQ(run_on(host, [&] { start_program(clock_ms, draw); }), 0);
+    return asked;
+}
+
+TEST(StartUp, TheOrderFollowsTheStartTime)
+{
+    const struct {
+        const char* name;
+        long long first_ms, second_ms;
+        bool same;
+    } cases[] = {
+        {"started in the same hundredth of a second", noon_ms, noon_ms + 9, true},
+        {"started a hundredth of a second later", noon_ms, noon_ms + 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionOrder first = first_questions(c.first_ms, random_below, 5);
+        const QuestionOrder second = first_questions(c.second_ms, random_below, 5);
+        ASSERT_EQ(first.size(), 5u);
+        EXPECT_EQ(first == second, c.same) << "first operations " << testing::PrintToString(first) << " and "
+                                           << testing::PrintToString(second);
+    }
+}
+
+TEST(StartUp, TheOrderIsDrawnFromTheSourceItIsGiven)
+{
+    EXPECT_EQ(first_questions(noon_ms, [](int) { return 0; }, 5), (QuestionOrder{1, 2, 3, 4, 5}));
+    EXPECT_EQ(first_questions(noon_ms, [](int r) { return r - 1; }, 3), (QuestionOrder{54, 53, 52}));
 }
 
 TEST(StartUp, TheWholeProgramAsksEveryOperationOnceAndScoresIt)
@@ -163,7 +211,7 @@ TEST(StartUp, TheWholeProgramAsksEveryOperationOnceAndScoresIt)
         ++asked[n];
         return answer_keys(n, !(wrong_left > 0 && wrong_left-- > 0));
     };
-    EXPECT_EQ(run_on(host, [] { start_program(); }), 0);
+    EXPECT_EQ(run_on(host, start_at_noon), 0);
     EXPECT_TRUE(final_seen);
     for (int n = 1; n <= 54; ++n) EXPECT_EQ(asked[n], 1) << "operation " << n;
     EXPECT_EQ(host.clock, 8000 + 54 * 2000 + 2 * 5000);

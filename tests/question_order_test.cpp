@@ -1,9 +1,7 @@
 // The random order of the questions.
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,7 +19,7 @@ bool is_permutation_of_1_to(const QuestionOrder& order, int n)
 
 TEST(QuestionOrder, EveryNumberExactlyOnce)
 {
-    seed_random();
+    seed_random(time_of_day_ms());
     for (int n : {1, 2, 54, 200}) {
         QuestionOrder order;
         shuffle_order(order, n);
@@ -77,7 +75,7 @@ TEST(QuestionOrder, TheTDrawnIsTheTthNumberStillFree)
 
 TEST(QuestionOrder, RandomBelowStaysInRangeAndReachesEveryValue)
 {
-    seed_random();
+    seed_random(time_of_day_ms());
     std::vector<int> seen(54);
     for (int k = 0; k < 20000; ++k) {
         int value = random_below(54);
@@ -89,15 +87,36 @@ TEST(QuestionOrder, RandomBelowStaysInRangeAndReachesEveryValue)
     EXPECT_EQ(random_below(1), 0);
 }
 
+QuestionOrder order_seeded_at(long long clock_ms)
+{
+    seed_random(clock_ms);
+    QuestionOrder order;
+    shuffle_order(order, 54);
+    return order;
+}
+
 TEST(QuestionOrder, RunsStartedAtDifferentTimesGetDifferentOrders)
 {
-    seed_random();
-    QuestionOrder first, second;
-    shuffle_order(first, 54);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    seed_random();
-    shuffle_order(second, 54);
-    EXPECT_NE(first, second);
+    const long long noon = 12 * 3600 * 1000LL;
+    const struct {
+        const char* name;
+        long long first_ms, second_ms;
+        bool same;
+    } cases[] = {
+        {"a hundredth of a second apart", noon, noon + 10, false},
+        {"a day apart", noon, noon + 24 * 3600 * 1000LL, false},
+        {"now and a second later", time_of_day_ms(), time_of_day_ms() + 1000, false},
+        {"within the same hundredth", noon + 10, noon + 19, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionOrder first = order_seeded_at(c.first_ms);
+        // Drawing from the generator in between must not matter: the seed alone decides.
+        random_below(54);
+        const QuestionOrder second = order_seeded_at(c.second_ms);
+        EXPECT_EQ(first == second, c.same);
+        EXPECT_TRUE(is_permutation_of_1_to(second, 54));
+    }
 }
 
 } // namespace
