@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
+  dpkg-dev lintian man-db)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -32,6 +33,47 @@ echo "== build and test"
 cmake -S . -B build -G Ninja -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the Debian package: built, checked with lintian, unpacked and run"
+(cd build && cpack -G DEB >/dev/null)
+deb=build/debit-credit_${version}_$(dpkg --print-architecture).deb
+lintian --fail-on error "$deb"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+printed=$("$unpacked"/usr/bin/debit-credit --version)
+if [ "$printed" != "debit-credit $version" ]; then
+  echo "the packaged program printed '$printed', not 'debit-credit $version'" >&2
+  exit 1
+fi
+test -s "$unpacked"/usr/share/doc/debit-credit/copyright
+gzip -t "$unpacked"/usr/share/doc/debit-credit/changelog.gz
+# The manual page, in a UTF-8 locale and in one without Cyrillic letters: no
+# warnings, the version in its footer, the labels spelled either way.
+page="$unpacked"/usr/share/man/man1/debit-credit.1.gz
+for check in "C.UTF-8:Дебет (debit)" "C:Debet (debit)"; do
+  locale=${check%%:*} label=${check#*:}
+  text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1)
+  if ! grep -q "^debit-credit $version " <<<"$text" || ! grep -qF "$label" <<<"$text" \
+    || grep -q 'warning:' <<<"$text"; then
+    echo "the manual page in the $locale locale:" >&2
+    echo "$text" >&2
+    exit 1
+  fi
+done
+rm -rf "$unpacked"
+echo "package: $deb, $printed"
+
+echo "== the static program: linked statically, stripped, and the terminal tests run against it"
+cmake -S . -B build-static -G Ninja -DDEBIT_CREDIT_STATIC=ON -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-static
+if readelf -lW build-static/debit-credit | grep -q INTERP || readelf -SW build-static/debit-credit | grep -q symtab; then
+  echo "build-static/debit-credit is not static and stripped" >&2
+  exit 1
+fi
+ctest --test-dir build-static --output-on-failure -j "$jobs" -LE slow
+echo "static program: $(stat -c %s build-static/debit-credit) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEBIT_CREDIT_SANITIZE=ON \
