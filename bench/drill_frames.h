@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/cells.h"
+#include "screen/renderer.h"
 
 struct Snapshot {
     Screen screen;
@@ -25,3 +26,6 @@ struct DrillFrames {
 };
 
 DrillFrames record_drill_frames();
+
+// The snapshot as a frame for a terminal of `size`.
+inline Frame frame_of(const Snapshot& s, TerminalSize size) { return {s.screen, s.touched, s.cursor_x, s.cursor_y, size}; }

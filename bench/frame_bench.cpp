@@ -50,7 +50,7 @@ Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode m
     for (const Snapshot& s : frames.snapshots) {
         pens.push_back({shown.pen_fg, shown.pen_bg, shown.pen_blink});
         count_writes_to(project_fd);
-        write_frame(project_fd, render_frame(shown, s.screen, s.touched, s.cursor_x, s.cursor_y, size));
+        write_frame(project_fd, render_frame(shown, frame_of(s, size)));
         m.project.push_back(counted_writes());
     }
     m.project[0].bytes += mode_entering_bytes;
@@ -98,14 +98,14 @@ void register_timings(const DrillFrames& frames, ColorMode mode)
             prepared.mode = mode;
             for (int k = 0; k < i; ++k) {
                 const Snapshot& s = frames.snapshots[k];
-                render_frame(prepared, s.screen, s.touched, s.cursor_x, s.cursor_y, size);
+                render_frame(prepared, frame_of(s, size));
             }
             if (i == 0) prepared.valid = false;
             const Snapshot& after = frames.snapshots[i];
             for (auto _ : state) {
                 ShownTerminal shown = prepared;
                 auto start = Clock::now();
-                std::string frame = render_frame(shown, after.screen, after.touched, after.cursor_x, after.cursor_y, size);
+                std::string frame = render_frame(shown, frame_of(after, size));
                 auto stop = Clock::now();
                 benchmark::DoNotOptimize(frame);
                 state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
@@ -145,7 +145,7 @@ void dump_frames(const DrillFrames& frames, TerminalSize size, ColorMode mode)
     ShownTerminal shown;
     shown.mode = mode;
     std::vector<std::string> sent;
-    for (const Snapshot& s : frames.snapshots) sent.push_back(render_frame(shown, s.screen, s.touched, s.cursor_x, s.cursor_y, size));
+    for (const Snapshot& s : frames.snapshots) sent.push_back(render_frame(shown, frame_of(s, size)));
     for (const FrameKind& kind : frames.kinds) {
         std::printf("%s (%zu bytes):\n", kind.name.c_str(), sent[kind.index].size());
         for (unsigned char byte : sent[kind.index]) {

@@ -127,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{80, 24}, TerminalSize{97, 30}}) {
         ShownTerminal shown;
-        std::string frame = render_frame(shown, console.screen, all_rows, console.cursor_x, console.cursor_y, size);
+        std::string frame = render_frame(shown, {console.screen, all_rows, console.cursor_x, console.cursor_y, size});
         check(!frame.empty());
-        check(render_frame(shown, console.screen, all_rows, console.cursor_x, console.cursor_y, size).empty());
+        check(render_frame(shown, {console.screen, all_rows, console.cursor_x, console.cursor_y, size}).empty());
     }
     return 0;
 }

@@ -84,8 +84,8 @@ void open_console(Host& host, ColorMode mode)
 
 void present_screen()
 {
-    std::string frame = render_frame(host_link.shown, console.screen, console.touched_rows, console.cursor_x,
-                                     console.cursor_y, host_link.host->size());
+    std::string frame = render_frame(
+        host_link.shown, {console.screen, console.touched_rows, console.cursor_x, console.cursor_y, host_link.host->size()});
     if (!frame.empty()) host_link.host->write_frame(frame);
     console.touched_rows = 0;
 }

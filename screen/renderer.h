@@ -43,11 +43,17 @@ struct ShownTerminal {
 // Bit r - 1 stands for console row r.
 constexpr std::uint32_t all_rows = (1u << screen_rows) - 1;
 
-// The frame for `screen` with the cursor at absolute (cursor_x, cursor_y);
-// empty when the terminal already shows it. Only the rows in `touched_rows`
-// can have changed since the last frame. Updates `shown`.
-std::string render_frame(ShownTerminal& shown, const Screen& screen, std::uint32_t touched_rows, int cursor_x,
-                         int cursor_y, TerminalSize size);
+// What one frame is to show.
+struct Frame {
+    const Screen& screen;
+    std::uint32_t touched_rows;  // only these rows can have changed since the last frame
+    int cursor_x, cursor_y;      // the console's cursor, absolute
+    TerminalSize size;           // the terminal's
+};
+
+// The bytes that make the terminal show `frame`; empty when it already
+// does. Updates `shown`.
+std::string render_frame(ShownTerminal& shown, const Frame& frame);
 
 // The notice for a terminal smaller than 80x24.
 std::string small_terminal_notice(TerminalSize size);
