@@ -15,21 +15,18 @@
 
 #include "bench/curses_frames.h"
 #include "bench/drill_frames.h"
-#include "bench/lower_bound.h"
+#include "bench/rendered_frames.h"
 #include "screen/renderer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the terminal host writes once, before the first frame.
-constexpr std::size_t mode_entering_bytes = sizeof "\x1b[?1049h\x1b[?2004h\x1b[?25h" - 1;
-
 const char* mode_name(ColorMode mode) { return mode == ColorMode::indexed_256 ? "256 colours" : "16 colours"; }
 
 struct Measured {
+    std::vector<RenderedFrame> rendered;
     std::vector<WriteCount> project, curses;
-    std::vector<std::size_t> bound;
 };
 
 void write_frame(int fd, const std::string& frame)
@@ -44,13 +41,10 @@ void write_frame(int fd, const std::string& frame)
 Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode mode, int project_fd)
 {
     Measured m;
-    ShownTerminal shown;
-    shown.mode = mode;
-    std::vector<TerminalPen> pens;
-    for (const Snapshot& s : frames.snapshots) {
-        pens.push_back({shown.pen_fg, shown.pen_bg, shown.pen_blink});
+    m.rendered = render_drill_frames(frames, size, mode);
+    for (const RenderedFrame& frame : m.rendered) {
         count_writes_to(project_fd);
-        write_frame(project_fd, render_frame(shown, frame_of(s, size)));
+        write_frame(project_fd, frame.bytes);
         m.project.push_back(counted_writes());
     }
     m.project[0].bytes += mode_entering_bytes;
@@ -65,10 +59,6 @@ Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode m
     }
     close_curses(curses);
     count_writes_to(-1);
-
-    for (std::size_t i = 0; i < frames.snapshots.size(); ++i)
-        m.bound.push_back(
-            frame_lower_bound(i == 0 ? nullptr : &frames.snapshots[i - 1], frames.snapshots[i], pens[i], size, mode));
     return m;
 }
 
@@ -142,13 +132,10 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 // Prints every frame kind's bytes, escapes made visible, for reading what is sent.
 void dump_frames(const DrillFrames& frames, TerminalSize size, ColorMode mode)
 {
-    ShownTerminal shown;
-    shown.mode = mode;
-    std::vector<std::string> sent;
-    for (const Snapshot& s : frames.snapshots) sent.push_back(render_frame(shown, frame_of(s, size)));
+    const std::vector<RenderedFrame> sent = render_drill_frames(frames, size, mode);
     for (const FrameKind& kind : frames.kinds) {
-        std::printf("%s (%zu bytes):\n", kind.name.c_str(), sent[kind.index].size());
-        for (unsigned char byte : sent[kind.index]) {
+        std::printf("%s (%zu bytes):\n", kind.name.c_str(), sent[kind.index].bytes.size());
+        for (unsigned char byte : sent[kind.index].bytes) {
             if (byte == 0x1b) std::printf("\\e");
             else if (byte < 0x20) std::printf("\\x%02x", byte);
             else std::putchar(byte);
@@ -189,12 +176,13 @@ int main(int argc, char** argv)
             std::printf("\n");
             for (const FrameKind& kind : frames.kinds) {
                 const WriteCount p = m.project[kind.index], c = m.curses[kind.index];
-                const std::size_t bound = m.bound[kind.index];
+                const RenderedFrame& rendered = m.rendered[kind.index];
+                const std::size_t bound = rendered.bound;
                 const double x_bound = ratio(double(p.bytes), double(bound));
                 std::printf("%-28s %6zu %6zu %7.2f %8zu %9.2f %7d %9d", kind.name.c_str(), p.bytes, bound, x_bound,
                             c.bytes, ratio(double(p.bytes), double(c.bytes)), p.writes, c.writes);
                 const bool toggle = kind.name.find("toggle") != std::string::npos;
-                bytes_ok = bytes_ok && x_bound <= 1.25;
+                bytes_ok = bytes_ok && within_bound_limit(rendered);
                 if (toggle) toggle_ok = toggle_ok && x_bound <= 1.15;
                 writes_ok = writes_ok && p.writes == (kind.index == 0 ? 2 : 1);
                 if (timed) {
@@ -208,7 +196,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n(The first frame's bytes and writes include the one write that enters the program's mode.)\n");
-    std::printf("every frame within 1.25 x bound: %s\n", bytes_ok ? "yes" : "NO");
+    std::printf("every frame within %.2f x bound: %s\n", bound_limit, bytes_ok ? "yes" : "NO");
     std::printf("arrow toggles within 1.15 x bound: %s\n", toggle_ok ? "yes" : "NO");
     std::printf("one write per frame: %s\n", writes_ok ? "yes" : "NO");
     std::printf("toggle built in at most 1/10 of ncurses' refresh: %s\n", time_ok ? "yes" : "NO");

@@ -1,10 +1,12 @@
 // Every frame of a whole drill, as the renderer sends it, read back through a
-// terminal emulator: no saving of bytes may change what the student sees.
+// terminal emulator: no saving of bytes may change what the student sees; and
+// no frame may cost much more than the fewest bytes that could draw it.
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "bench/rendered_frames.h"
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
 #include "screen/console.h"
@@ -75,6 +77,30 @@ TEST(DrillFrames, TheEmulatorShowsTheConsoleAfterEveryFrame)
         EXPECT_EQ(question, 54);
         EXPECT_GT(host.frames_checked, 54 * 5);
         EXPECT_EQ(host.first_mismatch, "");
+    }
+}
+
+// A frame's bytes are deterministic, so the benchmark's limit can be held
+// here: a renderer that wrote blanks instead of erasing, or moved the cursor
+// the long way, would still draw the right picture but fail this.
+TEST(DrillFrames, EveryFrameStaysWithinTheBenchmarksByteLimit)
+{
+    const DrillFrames frames = record_drill_frames();
+    const TerminalSize sizes[] = {{80, 25}, {80, 24}, {120, 40}};
+    for (ColorMode mode : {ColorMode::standard_16, ColorMode::indexed_256}) {
+        for (TerminalSize size : sizes) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows)
+                         + (mode == ColorMode::indexed_256 ? ", 256 colours" : ", 16 colours"));
+            const std::vector<RenderedFrame> rendered = render_drill_frames(frames, size, mode);
+            ASSERT_EQ(rendered.size(), frames.snapshots.size());
+            for (std::size_t i = 0; i < rendered.size(); ++i) {
+                std::string name = "frame " + std::to_string(i);
+                for (const FrameKind& kind : frames.kinds)
+                    if (std::size_t(kind.index) == i) name += " (" + kind.name + ")";
+                EXPECT_TRUE(within_bound_limit(rendered[i]))
+                    << name << ": " << rendered[i].sent << " bytes, lower bound " << rendered[i].bound;
+            }
+        }
     }
 }
 
