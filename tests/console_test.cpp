@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "screen/console.h"
+#include "screen/keys.h"
+#include "screen/pause.h"
 #include "tests/scripted_host.h"
 
 namespace {
@@ -195,6 +197,52 @@ TEST(Console, RealsAreRoundedAndRightAligned)
         std::string text = c.text;
         EXPECT_EQ(row_text(console.screen, 1, 1, int(text.size())), text) << c.value;
         EXPECT_EQ(console.cursor_x, int(text.size()) + 1);
+    }
+}
+
+TEST(Console, APendingCtrlCEndsTheProgramAtTheNextWriteOrKeyRead)
+{
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        bool ends;
+    } cases[] = {
+        {"a string", [] { write_text("x"); }, true},
+        {"a character", [] { write_text(U'x'); }, true},
+        {"a number", [] { write_text(7); }, true},
+        {"a real", [] { write_text(2.5, 6, 2); }, true},
+        {"a line end", [] { write_line_end(); }, true},
+        {"a key read", [] { read_key(); }, true},
+        {"a key read with its scan code", [] { read_key_press(); }, true},
+        {"a pause is only cut short", [] { pause_ms(5000); }, false},
+        {"a look for keys", [] { key_waiting(); }, false},
+        {"dropping the keys", [] { flush_keys(); }, false},
+        {"colours, window and cursor",
+         [] {
+             set_text_color(white);
+             set_background(blue);
+             set_window(1, 1, 80, 25);
+             clear_window();
+             clear_line_end();
+             move_to(1, 1);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        host.break_at = 0;
+        host.type("k");  // a key read must not take it before acting on the break
+        const int status = run_on(host, c.operation);
+        EXPECT_EQ(host.clock, 0);
+        if (c.ends) {
+            EXPECT_EQ(status, 255);
+            EXPECT_EQ(host.farewell, "^C\n");
+            EXPECT_EQ(console.screen.at(1, 1).ch, U' ') << "written after the break";
+        } else {
+            EXPECT_EQ(status, -2) << "returned";
+            EXPECT_EQ(host.farewell, "");
+        }
     }
 }
 

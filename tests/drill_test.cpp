@@ -1,6 +1,7 @@
 // The whole drill loop on the virtual clock: counters, result, final prompt.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,27 +88,36 @@ TEST(Drill, TheCountersAppearAfterTheFirstAnswerAndGrowOneDigit)
 
 TEST(Drill, TheFinalPrompt)
 {
+    // With the last answer wrong, its warning runs from 108 s to 113 s.
+    constexpr long long during_last_warning = 54 * 2000 + 2500;
     const struct {
         const char* name;
-        std::string keys;
+        int right;  // answers right, from the first; the others are wrong
+        std::vector<Arrival> keys;
         int status;
+        const char* percentage;
     } cases[] = {
-        {"Enter does nothing", enter, -1},
-        {"left arrow does nothing", left_arrow, -1},
-        {"right arrow ends the program", enter + right_arrow, 0},
-        {"Esc ends the program as the right arrow does", esc, 0},
+        {"Enter does nothing", 54, {{when_waiting, enter}}, -1, "100.00"},
+        {"left arrow does nothing", 54, {{when_waiting, left_arrow}}, -1, "100.00"},
+        {"right arrow ends the program", 54, {{when_waiting, enter + right_arrow}}, 0, ""},
+        {"Esc ends the program as the right arrow does", 54, {{when_waiting, esc}}, 0, ""},
+        {"a right arrow typed during the last warning does not pass the final screen", 53,
+         {{during_last_warning, right_arrow}}, -1, " 98.15"},
+        {"nor does Esc", 53, {{during_last_warning, esc}}, -1, " 98.15"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHost host;
         QuestionOrder order = in_number_order();
-        answer_all(host, order, 54);
-        host.type(c.keys);
+        answer_all(host, order, c.right);
+        host.script.insert(host.script.end(), c.keys.begin(), c.keys.end());
         EXPECT_EQ(drill(host, order), c.status);
         if (c.status == 0) {
             Painter cleared;
             cleared.fill(black);
             EXPECT_EQ(screen_differences(cleared.screen, console.screen), "");
+        } else {
+            EXPECT_EQ(screen_differences(final_screen(c.percentage, c.right).screen, console.screen), "");
         }
     }
 }

@@ -144,6 +144,12 @@ TEST(StartUp, KeysTypedDuringTheBoxDoNotAnswerTheFirstQuestion)
     EXPECT_EQ(row_text(console.screen, 8), std::string(80, ' '));
     // Rows 2-6 keep the box through the question.
     for (int column = 10; column <= 70; ++column) EXPECT_EQ(console.screen.at(column, 4).bg, brown);
+    // Nothing typed during the box is left when the first question's label starts blinking.
+    const Wait* label = nullptr;
+    for (const Wait& w : host.waits)
+        if (!label && w.from == 8000 && w.deadline == 10000) label = &w;
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->keys_pending);
 }
 
 // The operations of the first `count` questions of a run started at

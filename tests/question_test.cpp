@@ -8,6 +8,7 @@
 #include "quiz/operation_bank.h"
 #include "quiz/question.h"
 #include "screen/console.h"
+#include "screen/keys.h"
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
@@ -16,19 +17,21 @@ namespace {
 struct Asked {
     int status;    // -2: ask_question returned; -1: it waits for keys; else the exit status
     bool right;
+    bool keys_pending;  // on return: a key would answer whatever reads keys next
 };
 
 // Asks operation n on a green screen, as the drill does.
 Asked ask(ScriptedHost& host, OperationNumber n)
 {
     load_bank();
-    bool right = false;
+    bool right = false, pending = false;
     int status = run_on(host, [&] {
         set_background(green);
         clear_window();
         right = ask_question(n);
+        pending = key_waiting();
     });
-    return {status, right};
+    return {status, right, pending};
 }
 
 // The question screen of operation n with the boxes for a choice.
@@ -114,8 +117,13 @@ TEST(Question, AWrongAnswerWarnsWithTheCorrectSideForFiveSeconds)
         warned.text(28, 21, "В Н И М А Н И Е !!!", black, green, true);
         warned.text(c.sentence_column, 22, "Вы ответили неверно - это ", white, green);
         warned.text(c.label_column, 22, c.side_label, blue, green);
-        ASSERT_EQ(host.waits.back().deadline, 7000);
-        EXPECT_EQ(screen_differences(warned.screen, host.waits.back().screen), "");
+        // The warning's pause: the first wait that ends at 7000.
+        const Wait* warning = nullptr;
+        for (const Wait& w : host.waits)
+            if (!warning && w.deadline == 7000) warning = &w;
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->from, 2000);
+        EXPECT_EQ(screen_differences(warned.screen, warning->screen), "");
         // Afterwards rows 21 and 22 are green again; the rest stays.
         EXPECT_EQ(screen_differences(question_screen(c.n, c.chosen).screen, console.screen), "");
     }
@@ -155,6 +163,10 @@ TEST(Question, TheSelectionLoop)
          {{100, esc}, {500, right_arrow + enter}, {1990, esc}, {when_waiting, left_arrow + enter}}, 3, -2, true},
         {"keys during the warning change nothing",
          {{when_waiting, right_arrow + enter}, {3000, esc}, {6999, left_arrow + enter + esc}}, 3, -2, false},
+        {"a key landing as the label ends is dropped with the rest",
+         {{2000, left_arrow + enter}, {when_waiting, right_arrow + enter}}, 30, -2, true},
+        {"a key landing as the warning ends is dropped with the rest",
+         {{when_waiting, right_arrow + enter}, {7000, left_arrow}}, 3, -2, false},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +177,7 @@ TEST(Question, TheSelectionLoop)
         if (c.status == -2) {
             EXPECT_EQ(asked.right, c.right);
             EXPECT_TRUE(host.script.empty()) << "keys left unread";
+            EXPECT_FALSE(asked.keys_pending) << "keys left for the next question";
         }
     }
 }

@@ -5,12 +5,15 @@
 #include <stdexcept>
 
 #include "screen/console.h"
+#include "screen/host_link.h"
 #include "screen/utf8.h"
 
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
-    waits.push_back({clock, deadline_ms, console.screen});
+    const KeyDecoder& decoder = host_link.keys;
+    waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || !decoder.pending.empty()});
     if (break_requested()) return false;
+    const bool look = deadline_ms >= 0 && deadline_ms <= clock;  // takes only what has already arrived
     constexpr long long never = LLONG_MAX;
     if (script.empty() && respond && deadline_ms < 0) {
         std::string answer = respond(console.screen);
@@ -31,7 +34,7 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     long long t = std::min({stop, arrival, broken});
     if (t == never) throw OutOfKeys{};
     clock = t;
-    if (t == arrival) {
+    if (t == arrival && (t < stop || look)) {
         input += next->bytes;
         script.pop_front();
     }

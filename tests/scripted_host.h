@@ -20,6 +20,9 @@ struct OutOfKeys {};
 
 constexpr long long when_waiting = -1;
 
+// Bytes that reach the terminal at a time. Bytes that arrive just as a wait's
+// deadline comes are not handed to that wait (the wait has timed out): they
+// lie at the terminal until the program next looks.
 struct Arrival {
     long long at;  // clock time; when_waiting: as soon as the program waits for a key without a deadline
     std::string bytes;
@@ -34,6 +37,7 @@ inline const std::string esc = "\x1b";
 struct Wait {
     long long from, deadline;  // deadline -1: none
     Screen screen;             // the console when the wait began
+    bool keys_pending;         // a key, or the start of one, was pending when the wait began
 };
 
 struct ScriptedHost : Host {
