@@ -51,7 +51,7 @@ gzip -t "$unpacked"/usr/share/doc/debit-credit/changelog.gz
 # The manual page, in a UTF-8 locale and in one without Cyrillic letters: no
 # warnings, the version in its footer, the labels spelled either way.
 page="$unpacked"/usr/share/man/man1/debit-credit.1.gz
-for check in "C.UTF-8:Дебет (debit)" "C:Debet (debit)"; do
+for check in "C.UTF-8:Debet (Дебет) for debit" "C:Debet (Debet) for debit"; do
   locale=${check%%:*} label=${check#*:}
   text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1)
   if ! grep -q "^debit-credit $version " <<<"$text" || ! grep -qF "$label" <<<"$text" \
