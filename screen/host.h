@@ -5,10 +5,17 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct TerminalSize {
     int columns;
     int rows;
+};
+
+// How the process is about to end.
+struct Ending {
+    int status;  // the exit status, or 128 + signal
+    int signal;  // the signal it dies of; 0 when it exits with `status`
 };
 
 struct Host {
@@ -34,4 +41,19 @@ struct Host {
     // Gives the terminal back, drops type-ahead, writes `farewell` to the
     // restored terminal and ends the process.
     [[noreturn]] virtual void end(int status, std::string_view farewell) = 0;
+
+    // Set by the program to save what it must before it is gone. Every way
+    // the host ends the process (end(), Ctrl-C, SIGTERM, SIGHUP and the other
+    // ending signals, a terminal that went away) runs it once, after the
+    // terminal is given back and before the process ends; it may write to
+    // standard error and change the exit status (not the signal). It is never
+    // run from a signal handler, and not after a crash.
+    void (*before_ending)(Ending& ending) = nullptr;
+
+protected:
+    // For the hosts' end paths: runs before_ending at most once.
+    void run_before_ending(Ending& ending)
+    {
+        if (auto hook = std::exchange(before_ending, nullptr)) hook(ending);
+    }
 };

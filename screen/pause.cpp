@@ -11,3 +11,5 @@ void pause_ms(int n)
         take_input(deadline);
     }
 }
+
+long long clock_ms() { return host_link.host->now_ms(); }

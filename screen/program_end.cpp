@@ -10,6 +10,8 @@ void end_program(int status, std::string_view farewell)
     std::abort();  // a host never comes back from end()
 }
 
+void set_before_ending(void (*hook)(Ending& ending)) { host_link.host->before_ending = hook; }
+
 void end_on_break()
 {
     if (!host_link.host->break_requested()) return;

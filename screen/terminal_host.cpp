@@ -104,7 +104,9 @@ struct TerminalHost final : Host {
     {
         // Nobody is left to see anything; restoring is tried, its errors do not matter.
         restore_terminal();
-        std::exit(1);
+        Ending ending{1, 0};
+        run_before_ending(ending);
+        std::exit(ending.status);
     }
 
     // Acts on the signals that arrived; true when the screen must be repainted.
@@ -112,6 +114,8 @@ struct TerminalHost final : Host {
     {
         if (int sig = ending_signal) {
             restore_terminal();
+            Ending ending{128 + sig, sig};
+            run_before_ending(ending);
             std::signal(sig, SIG_DFL);
             raise(sig);
             _exit(128 + sig);
@@ -196,7 +200,9 @@ struct TerminalHost final : Host {
             ssize_t ignored = write(tty_out, farewell.data(), farewell.size());
             (void)ignored;
         }
-        std::exit(status);
+        Ending ending{status, 0};
+        run_before_ending(ending);
+        std::exit(ending.status);
     }
 };
 

@@ -13,6 +13,7 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     const KeyDecoder& decoder = host_link.keys;
     waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || !decoder.pending.empty()});
     if (break_requested()) return false;
+    if (ending_signal_at >= 0 && clock >= ending_signal_at) finish({128 + ending_signal, ending_signal});
     const bool look = deadline_ms >= 0 && deadline_ms <= clock;  // takes only what has already arrived
     constexpr long long never = LLONG_MAX;
     if (script.empty() && respond && deadline_ms < 0) {
@@ -31,9 +32,11 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     long long arrival = next ? std::max(next->at, clock) : never;
     long long stop = deadline_ms < 0 ? never : std::max(deadline_ms, clock);
     long long broken = break_at >= 0 ? std::max(break_at, clock) : never;
-    long long t = std::min({stop, arrival, broken});
+    long long signalled = ending_signal_at >= 0 ? std::max(ending_signal_at, clock) : never;
+    long long t = std::min({stop, arrival, broken, signalled});
     if (t == never) throw OutOfKeys{};
     clock = t;
+    if (t == signalled) finish({128 + ending_signal, ending_signal});
     if (t == arrival && (t < stop || look)) {
         input += next->bytes;
         script.pop_front();
@@ -44,7 +47,13 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 void ScriptedHost::end(int status, std::string_view words)
 {
     farewell = words;
-    throw ProgramEnded{status};
+    finish({status, 0});
+}
+
+void ScriptedHost::finish(Ending ending)
+{
+    run_before_ending(ending);
+    throw ProgramEnded{ending.status};
 }
 
 const Screen& ScriptedHost::screen_at(long long t) const

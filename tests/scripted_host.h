@@ -44,6 +44,9 @@ struct ScriptedHost : Host {
     long long clock = 0;
     std::deque<Arrival> script;
     long long break_at = -1;
+    // At this clock time the signal arrives that ends the process (SIGTERM, SIGHUP ...).
+    long long ending_signal_at = -1;
+    int ending_signal = 0;
     TerminalSize terminal{80, 25};
     std::vector<std::string> frames;
     std::vector<Wait> waits;
@@ -61,6 +64,8 @@ struct ScriptedHost : Host {
     bool break_requested() override { return break_at >= 0 && clock >= break_at; }
     void write_frame(std::string_view bytes) override { frames.emplace_back(bytes); }
     [[noreturn]] void end(int status, std::string_view words) override;
+    // Ends as every way out of a host does: the program's before_ending first.
+    [[noreturn]] void finish(Ending ending);
 
     // The screen the console held while the program waited at clock time t.
     const Screen& screen_at(long long t) const;
