@@ -1,16 +1,39 @@
 #include "quiz/drill_loop.h"
 
+#include "quiz/drill_record.h"
 #include "quiz/leave_program.h"
 #include "quiz/question.h"
+#include "quiz/review.h"
 #include "screen/console.h"
 #include "screen/keys.h"
+
+namespace {
+
+// The results line as the final screen appears; a line that could not be
+// written is said on it, under the result.
+void save_finished_drill()
+{
+    record.finished = true;
+    if (!record.keep_results) return;
+    present_screen();  // the result is shown even while the file is waited for
+    if (save_results(DrillEnding::finished) == 0) return;
+    set_background(red);
+    set_text_color(white);
+    const std::string text = " " + not_saved_text() + " ";
+    move_to((screen_columns - character_count(text)) / 2 + 1, 21);
+    write_text(text);
+}
+
+} // namespace
 
 void run_drill(const QuestionOrder& order)
 {
     int correct = 0;
     int asked = 1;
     for (;;) {
-        if (ask_question(order[asked - 1])) ++correct;
+        const bool right = ask_question(order[asked - 1]);
+        record_answer(order[asked - 1], right);
+        if (right) ++correct;
         set_background(light_grey);
         set_text_color(dark_grey);
         move_to(8, 8);
@@ -35,7 +58,9 @@ void run_drill(const QuestionOrder& order)
     write_text("   Процент правильных ответов = ");
     write_text(correct * 100 / double(operation_count), 6, 2);
     write_text("  ");
+    save_finished_drill();
     wait_for_right_arrow();
+    if (record.review) show_review(record.mistakes);
     leave_program();
 }
 

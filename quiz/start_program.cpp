@@ -1,6 +1,9 @@
 #include "quiz/start_program.h"
 
+#include <ctime>
+
 #include "quiz/drill_loop.h"
+#include "quiz/drill_record.h"
 #include "quiz/operation_bank.h"
 #include "quiz/question_order.h"
 #include "screen/console.h"
@@ -20,6 +23,7 @@ void start_program(long long clock_ms, const RandomBelow& draw)
     seed_random(clock_ms);
     load_bank();
     show_title_screen(11, 8);
+    begin_record(std::time(nullptr));
     set_background(green);
     clear_window();
     show_instruction_box();

@@ -71,6 +71,15 @@ TEST(CommandLine, Arguments)
         {{"quiz"}, 2, nullptr, "«quiz»"},
         {{"--help", "--version"}, 2, nullptr, "«--help»"},
         {{}, 1, nullptr, "нужен терминал"},  // the drill itself, with no terminal: nothing drawn
+        {{"--review"}, 1, nullptr, "нужен терминал"},
+        {{"--results"}, 2, nullptr, "после --results нужно имя файла"},
+        {{"--review", "--review"}, 2, nullptr, "«--review»"},
+        {{"--results=/tmp/a.csv", "--results", "/tmp/b.csv"}, 2, nullptr, "«--results»"},
+        // The results file is opened before anything else, terminal or not.
+        {{"--results", "/no such dir/итоги \"1\", группа.csv"}, 1, nullptr,
+         "файл результатов «/no such dir/итоги \"1\", группа.csv»: нет такого каталога"},
+        {{"--review", "--results=/tmp"}, 1, nullptr, "файл результатов «/tmp»: это каталог"},
+        {{"--results", "/no/\x1b[2J"}, 1, nullptr, "«/no/\\e[2J»: нет такого каталога"},
     };
     for (const auto& c : cases) {
         std::string name;

@@ -1,8 +1,16 @@
 // The real program as a student meets it, in a pseudo-terminal and in real time.
 
+#include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,6 +38,50 @@ bool question_ready(const VtermView& view)
 {
     return operation_shown(view) != 0 && view.cell(36, 17).bg != -1 && view.row(17).find("Кредит") != std::string::npos
         && !view.contains("О П Е Р А Ц И Я");
+}
+
+// A folder of its own for a results file, removed afterwards.
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char name[] = "/tmp/end-to-end-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The results line as this machine and user must write it, with the fields
+// that change from run to run (end time, duration) as groups 1 and 2.
+std::regex results_line_for(const std::string& tail_after_host, const std::string& wrong)
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const passwd* user = getpwuid(getuid());
+    return std::regex("(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d)," + std::string(user->pw_name) + ","
+                      + host + "," + tail_after_host + ",(\\d+)," + wrong + "\r\n");
+}
+
+// Seconds between an ISO 8601 time with its offset and now.
+long long seconds_ago(const std::string& iso)
+{
+    std::tm t{};
+    int offset_h = 0, offset_m = 0;
+    char sign = '+';
+    std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d%c%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                &t.tm_sec, &sign, &offset_h, &offset_m);
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    long long offset = (offset_h * 3600LL + offset_m * 60) * (sign == '-' ? -1 : 1);
+    return std::time(nullptr) - (timegm(&t) - offset);
 }
 
 TEST(EndToEnd, TheTitleScreenInBothColourModes)
@@ -98,19 +150,27 @@ TEST(EndToEnd, TheBoxForEightSecondsThenAQuestionAndAWrongAnswer)
     EXPECT_TRUE(session.mode_restored());
 }
 
+// The whole drill with the review and a results file whose name has blanks
+// and quotes: two wrong answers, the review shows exactly those two, the file
+// holds the line.
 TEST(EndToEnd, AllFiftyFourQuestions)
 {
     load_bank();
-    PtySession session({});
+    TempDir dir;
+    const std::string results = dir.path + "/итоги группы \"3\".csv";
+    PtySession session({"--review", "--results", results});
     ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
     session.send(right_arrow);
     std::vector<int> asked(operation_count + 1);
+    std::vector<OperationNumber> wrong;
     for (int question = 1; question <= operation_count; ++question) {
         SCOPED_TRACE(question);
         ASSERT_TRUE(session.wait_for(question_ready, 15000)) << session.view.dump();
         OperationNumber n = operation_shown(session.view);
         ++asked[n];
-        session.send(answer_keys(n, question != 7 && question != 40));
+        const bool right = question != 7 && question != 40;
+        if (!right) wrong.push_back(n);
+        session.send(answer_keys(n, right));
         const std::string counted = "Заданных вопросов = " + std::to_string(question) + " ";
         ASSERT_TRUE(session.wait_for_text(counted, 8000)) << session.view.dump();
     }
@@ -118,12 +178,89 @@ TEST(EndToEnd, AllFiftyFourQuestions)
     EXPECT_NE(session.view.row(17).find("Процент правильных ответов =  96.30  "), std::string::npos) << session.view.dump();
     EXPECT_TRUE(session.view.contains("Правильных ответов = 52 "));
     for (int n = 1; n <= operation_count; ++n) EXPECT_EQ(asked[n], 1) << "operation " << n;
+
+    // The line is in the file as the final screen shows.
+    const std::string text = read_file(results);
+    const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
+    ASSERT_EQ(text.substr(0, header.size()), header) << text;
+    std::smatch line;
+    const std::string after_header = text.substr(header.size());
+    ASSERT_TRUE(std::regex_match(after_header, line,
+                                 results_line_for("finished,54,52,96\\.30",
+                                                  std::to_string(wrong[0]) + " " + std::to_string(wrong[1]))))
+        << after_header;
+    EXPECT_LE(std::abs(seconds_ago(line[1])), 5) << line[1];
+    const int duration = std::stoi(line[2]);
+    EXPECT_GE(duration, 8 + 54 * 2 + 2 * 5) << "the box, 54 labels, two warnings";
+    EXPECT_LE(duration, 300);
+
     session.send(enter);
+    session.send(right_arrow);
+    ASSERT_TRUE(session.wait_for_text("РАЗБОР ОШИБОК", 5000)) << session.view.dump();
+    const VtermView& v = session.view;
+    EXPECT_TRUE(v.contains("Неверных ответов: 2 из 54")) << v.dump();
+    const std::pair<int, int> shown[] = {{7, 5}, {40, 8}};  // question, terminal row of its entry
+    for (int k = 0; k < 2; ++k) {
+        const auto [question, row] = shown[k];
+        const OperationNumber n = wrong[std::size_t(k)];
+        const std::string side = operation_side(n) == Side::debit ? "   Дебет   " : "   Кредит  ";
+        EXPECT_EQ(v.row(row).substr(0, v.row(row).find_last_not_of(' ') + 1),
+                  "  Вопрос " + std::to_string(question) + ", операция " + std::to_string(n) + ". Верно: " + side.substr(0, side.find_last_not_of(' ') + 1))
+            << v.dump();
+        EXPECT_EQ(operation_in(v.row(row + 1)), n) << v.dump();
+    }
+    for (int row = 10; row <= 22; ++row) EXPECT_EQ(v.row(row).find("Вопрос"), std::string::npos) << "only two: " << v.dump();
+    EXPECT_NE(v.row(24).find("\"стрелка вправо\" — выход"), std::string::npos) << v.dump();
+
     session.send(right_arrow);
     ASSERT_TRUE(session.wait_exit(5000));
     ASSERT_TRUE(WIFEXITED(session.status));
     EXPECT_EQ(WEXITSTATUS(session.status), 0);
     EXPECT_TRUE(session.mode_restored());
+    EXPECT_EQ(read_file(results), text) << "one line per drill";
+}
+
+// A drill that is ended from outside after one answer still leaves its line.
+TEST(EndToEnd, ABrokenOffDrillLeavesItsLine)
+{
+    load_bank();
+    const struct {
+        const char* name;
+        bool hang_up;  // close the terminal; otherwise SIGTERM
+    } cases[] = {{"SIGTERM", false}, {"the terminal closed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string results = dir.path + "/results.csv";
+        PtySession session({"--results=" + results});
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        session.send(right_arrow);
+        ASSERT_TRUE(session.wait_for(question_ready, 15000)) << session.view.dump();
+        session.send(answer_keys(operation_shown(session.view), true));
+        ASSERT_TRUE(session.wait_for_text("Заданных вопросов = 1 ", 3000)) << session.view.dump();
+        EXPECT_EQ(read_file(results), "") << "nothing before the end";
+        if (c.hang_up) {
+            close(session.master);
+            session.master = -1;
+        } else {
+            kill(session.pid, SIGTERM);
+        }
+        ASSERT_TRUE(session.wait_exit(5000));
+        if (c.hang_up) {
+            // Whichever the program notices first: the hang-up signal or the terminal gone (status 1).
+            EXPECT_TRUE((WIFSIGNALED(session.status) && WTERMSIG(session.status) == SIGHUP)
+                        || (WIFEXITED(session.status) && WEXITSTATUS(session.status) == 1))
+                << session.status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == SIGTERM) << session.status;
+            EXPECT_TRUE(session.mode_restored());
+        }
+        const std::string text = read_file(results);
+        const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
+        ASSERT_EQ(text.substr(0, std::min(text.size(), header.size())), header) << text;
+        EXPECT_TRUE(std::regex_match(text.substr(header.size()), results_line_for("broken off,1,1,1\\.85", "")))
+            << text;
+    }
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#include "quiz/drill_record.h"
+
+#include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "screen/pause.h"
+#include "screen/program_end.h"
+
+DrillRecord record;
+
+namespace {
+
+// The last thing before the process ends: the drill's line, if nothing saved it yet.
+void save_on_ending(Ending& ending)
+{
+    if (!record.keep_results || record.asked == 0) return;
+    if (!record.saved) {
+        bool quit = ending.signal == 0 && ending.status == 0;
+        save_results(quit ? DrillEnding::quit : DrillEnding::broken_off);
+    }
+    if (record.save_error == 0) return;
+    std::fprintf(stderr, "debit-credit: %s\n", not_saved_text().c_str());
+    // Ctrl-C, a signal and a lost terminal already end with a status of their own.
+    if (ending.signal == 0 && ending.status == 0) ending.status = status_results_not_saved;
+}
+
+} // namespace
+
+void identify_student()
+{
+    const uid_t uid = getuid();
+    const passwd* user = getpwuid(uid);
+    record.login = user && user->pw_name ? user->pw_name : std::to_string(uid);
+    char name[256] = {};
+    record.host = gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+void begin_record(std::time_t wall_now)
+{
+    record.started_wall = wall_now;
+    record.started_ms = clock_ms();
+    record.asked = record.right = 0;
+    record.mistakes.clear();
+    record.finished = record.saved = false;
+    record.save_error = 0;
+    set_before_ending(save_on_ending);
+}
+
+void record_answer(OperationNumber n, bool right)
+{
+    ++record.asked;
+    if (right)
+        ++record.right;
+    else
+        record.mistakes.push_back({record.asked, n});
+}
+
+int save_results(DrillEnding ending)
+{
+    if (!record.keep_results) return 0;
+    const long long elapsed_ms = clock_ms() - record.started_ms;
+    DrillResult result{};
+    result.ended = record.started_wall + std::time_t((elapsed_ms + 500) / 1000);
+    result.login = record.login;
+    result.host = record.host;
+    result.ending = ending;
+    result.asked = record.asked;
+    result.right = record.right;
+    result.duration_s = (elapsed_ms + 500) / 1000;
+    for (const Mistake& m : record.mistakes) result.wrong.push_back(m.operation);
+    record.saved = true;
+    record.save_error = append_results(record.results, results_header(), results_line(result));
+    return record.save_error;
+}
+
+std::string not_saved_text()
+{
+    return "Результат не записан в файл: " + results_failure_reason(record.save_error);
+}

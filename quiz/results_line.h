@@ -1,0 +1,44 @@
+#pragma once
+// One drill as a line of the instructor's results file: CSV (RFC 4180),
+// UTF-8, CRLF line ends, one header line naming the fields.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quiz/operation_bank.h"
+
+enum class DrillEnding {
+    finished,    // the final screen was reached
+    quit,        // Esc before the final screen
+    broken_off,  // Ctrl-C, a hang-up, SIGTERM, a terminal that went away
+};
+
+struct DrillResult {
+    std::time_t ended;  // wall-clock time
+    std::string login, host;
+    DrillEnding ending;
+    int asked, right;
+    long long duration_s;
+    std::vector<OperationNumber> wrong;  // in the order asked
+};
+
+// The word the file uses for an ending: finished, quit, broken off.
+const char* ending_word(DrillEnding ending);
+
+// The header line, CRLF included.
+const std::string& results_header();
+
+// The result as one line, CRLF included.
+std::string results_line(const DrillResult& result);
+
+// A field as CSV writes it: quoted, with its quotes doubled, when it holds a
+// comma, a quote, CR or LF; malformed UTF-8 becomes U+FFFD.
+std::string csv_field(std::string_view text);
+
+// Local time in ISO 8601 with the offset from UTC: 2026-12-22T09:05:07+03:00.
+std::string iso_8601_local(std::time_t t);
+
+// Right answers out of all 54 in per cent, two decimals, as the final screen shows it (without its padding).
+std::string percentage_text(int right);
