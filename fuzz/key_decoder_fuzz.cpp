@@ -1,6 +1,6 @@
-// Any bytes at any times: only a lone Esc left alone for the timeout yields
-// 27, a 0 comes only before the scan code of an arrow the bytes really held,
-// a 13 only for a CR byte, and nothing is held once time has passed.
+// Any bytes at any times: a 27 comes only for an Esc byte, a 0 only before
+// the scan code of an arrow the bytes really held, a 13 only for a CR byte,
+// and nothing is held once time has passed.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,19 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     KeyDecoder decoder;
     std::string stream;  // every byte fed
-    long long now = 0, last_arrival = -1;
-    std::size_t rights = 0, lefts = 0, enters = 0;
+    long long now = 0;
+    std::size_t rights = 0, lefts = 0, enters = 0, escs = 0;
     std::size_t i = 0;
     std::size_t checked = 0;  // keys already looked at
 
     auto look_at_new_keys = [&](bool from_timeout) {
         for (; checked < decoder.keys.size(); ++checked) {
             std::uint8_t key = decoder.keys[checked];
-            if (key == 27) {
-                check(from_timeout);
-                check(!stream.empty() && stream.back() == '\x1b');
-                check(now - last_arrival >= esc_timeout_ms);
-            }
+            if (key == 27) ++escs;
             if (key == 13) {
                 check(!from_timeout);
                 ++enters;
@@ -72,10 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settle_keys(decoder, now);
         look_at_new_keys(true);
         feed_key_bytes(decoder, bytes, now);
-        if (!bytes.empty()) {
-            stream += bytes;
-            last_arrival = now;
-        }
+        stream += bytes;
         look_at_new_keys(false);
         check(decoder.pending.size() <= 1024);
         long long deadline = key_deadline(decoder);
@@ -86,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settle_keys(decoder, now);
     look_at_new_keys(true);
     check(decoder.pending.empty());
-    check(!decoder.in_paste);
     check(key_deadline(decoder) == -1);
 
     check(rights <= occurrences(stream, "\x1b[C") + occurrences(stream, "\x1bOC"));
     check(lefts <= occurrences(stream, "\x1b[D") + occurrences(stream, "\x1bOD"));
     check(enters <= occurrences(stream, "\r"));
+    check(escs <= occurrences(stream, "\x1b"));
     return 0;
 }

@@ -1,17 +1,17 @@
 #include "screen/key_decoder.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr char esc = '\x1b';
+constexpr char bel = '\a';
 constexpr std::string_view paste_start = "\x1b[200~";
 constexpr std::string_view paste_end = "\x1b[201~";
 
 // Longest sequence kept waiting for its end; anything longer is garbage.
+// (Pastes and control strings are not kept: they are dropped as they come.)
 constexpr std::size_t longest_sequence = 512;
 
-enum class KeyKind { incomplete, ignored, ordinary, right_arrow, left_arrow, paste };
+enum class KeyKind { incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string };
 
 struct Match {
     KeyKind kind;
@@ -64,19 +64,6 @@ Match match_csi(std::string_view bytes)
     return incomplete();
 }
 
-// DCS, OSC, SOS, PM, APC: a string that ends with ST (ESC \) or BEL.
-Match match_control_string(std::string_view bytes)
-{
-    for (std::size_t i = 2; i < bytes.size(); ++i) {
-        if (bytes[i] == '\a') return {KeyKind::ignored, i + 1};
-        if (bytes[i] == esc) {
-            if (i + 1 >= bytes.size()) return incomplete();
-            return {KeyKind::ignored, bytes[i + 1] == '\\' ? i + 2 : i};
-        }
-    }
-    return incomplete();
-}
-
 Match match_key(std::string_view bytes);
 
 Match match_escape(std::string_view bytes)
@@ -95,19 +82,22 @@ Match match_escape(std::string_view bytes)
         if (i == 2 && final == 'D') return {KeyKind::left_arrow, 3};
         return {KeyKind::ignored, i + 1};
     }
-    case 'P': case ']': case 'X': case '^': case '_':
-        return match_control_string(bytes);
-    case '\x1b':
-        // Alt with Esc or with a key that sends a sequence. A longer run of
-        // Escs is taken apart one at a time, so that it never piles up.
+    case 'P': case ']': case 'X': case '^': case '_':  // DCS, OSC, SOS, PM, APC
+        return {KeyKind::control_string, 2};
+    case esc:
+        // Esc pressed twice, or more often: each press counts, however fast.
+        // Only an Esc in front of the start of a sequence is taken for Alt
+        // with the key that sent it (Alt with an arrow, on some terminals).
         if (bytes.size() < 3) return incomplete();
-        if (bytes[2] == esc) return {KeyKind::ignored, 1};
+        if (bytes[2] != '[' && bytes[2] != 'O') return {KeyKind::esc, 1};
         [[fallthrough]];
     default: {
         // Alt (or Meta) with a key: Esc in front of whatever that key sends.
         Match rest = match_key(bytes.substr(1));
         if (rest.kind == KeyKind::incomplete) return rest;
-        return {KeyKind::ignored, 1 + rest.length};
+        // Alt in front of a paste or a control string still has it dropped whole.
+        bool swallowed = rest.kind == KeyKind::paste || rest.kind == KeyKind::control_string;
+        return {swallowed ? rest.kind : KeyKind::ignored, 1 + rest.length};
     }
     }
 }
@@ -121,61 +111,84 @@ Match match_key(std::string_view bytes)
     return match_utf8(bytes);
 }
 
-// Inside a paste everything is dropped up to its end mark.
-void skip_paste(KeyDecoder& decoder)
+// The bytes of `rest` that belong to the paste or control string being
+// dropped; swallowing ends when its end mark is among them. A tail that may
+// be the start of the end mark is left pending.
+std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
 {
-    std::size_t end = decoder.pending.find(paste_end);
-    if (end != std::string::npos) {
-        decoder.pending.erase(0, end + paste_end.size());
-        decoder.in_paste = false;
-        return;
+    auto finish = [&decoder](std::size_t length) {
+        decoder.swallowing = Swallowing::nothing;
+        decoder.given_up = false;
+        return length;
+    };
+    if (decoder.swallowing == Swallowing::paste) {
+        std::size_t end = rest.find(paste_end);
+        if (end != std::string_view::npos) return finish(end + paste_end.size());
+        std::size_t keep = rest.size() < paste_end.size() - 1 ? rest.size() : paste_end.size() - 1;
+        while (keep > 0 && !paste_end.starts_with(rest.substr(rest.size() - keep))) --keep;
+        return rest.size() - keep;
     }
-    // Keep only a tail that may be the start of the end mark.
-    std::size_t keep = std::min(decoder.pending.size(), paste_end.size() - 1);
-    while (keep > 0 && !paste_end.starts_with(std::string_view(decoder.pending).substr(decoder.pending.size() - keep)))
-        --keep;
-    decoder.pending.erase(0, decoder.pending.size() - keep);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == bel) return finish(i + 1);
+        if (rest[i] != esc) continue;
+        if (i + 1 == rest.size()) return i;                 // ST, or something new, still arriving
+        return finish(rest[i + 1] == '\\' ? i + 2 : i);     // ST; any other Esc cuts the string off
+    }
+    return rest.size();
+}
+
+void push_key(KeyDecoder& decoder, KeyKind kind, char byte)
+{
+    switch (kind) {
+    case KeyKind::ordinary:
+        decoder.keys.push_back(static_cast<std::uint8_t>(byte));
+        break;
+    case KeyKind::esc:
+        decoder.keys.push_back(key_esc);
+        break;
+    case KeyKind::right_arrow:
+        decoder.keys.push_back(key_extended);
+        decoder.keys.push_back(scan_right_arrow);
+        break;
+    case KeyKind::left_arrow:
+        decoder.keys.push_back(key_extended);
+        decoder.keys.push_back(scan_left_arrow);
+        break;
+    default:
+        break;
+    }
+}
+
+// Drops the first `length` pending bytes.
+void consume(KeyDecoder& decoder, std::size_t length)
+{
+    decoder.pending.erase(0, length);
+    decoder.muted = decoder.muted > length ? decoder.muted - length : 0;
 }
 
 void decode(KeyDecoder& decoder)
 {
+    const std::string_view bytes = decoder.pending;
     std::size_t done = 0;
-    std::string_view rest;
     for (;;) {
-        if (decoder.in_paste) {
-            decoder.pending.erase(0, done);
-            done = 0;
-            skip_paste(decoder);
-            if (decoder.in_paste) return;
+        std::string_view rest = bytes.substr(done);
+        if (decoder.swallowing != Swallowing::nothing) {
+            done += swallow(decoder, rest);
+            if (decoder.swallowing != Swallowing::nothing) break;
+            continue;
         }
-        rest = std::string_view(decoder.pending).substr(done);
         if (rest.empty()) break;
         Match match = match_key(rest);
         if (match.kind == KeyKind::incomplete) {
             if (rest.size() < longest_sequence) break;
             match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
         }
-        switch (match.kind) {
-        case KeyKind::ordinary:
-            decoder.keys.push_back(static_cast<std::uint8_t>(rest[0]));
-            break;
-        case KeyKind::right_arrow:
-            decoder.keys.push_back(key_extended);
-            decoder.keys.push_back(scan_right_arrow);
-            break;
-        case KeyKind::left_arrow:
-            decoder.keys.push_back(key_extended);
-            decoder.keys.push_back(scan_left_arrow);
-            break;
-        case KeyKind::paste:
-            decoder.in_paste = true;
-            break;
-        default:
-            break;
-        }
+        if (done >= decoder.muted) push_key(decoder, match.kind, rest[0]);
+        if (match.kind == KeyKind::paste) decoder.swallowing = Swallowing::paste;
+        if (match.kind == KeyKind::control_string) decoder.swallowing = Swallowing::control_string;
         done += match.length;
     }
-    decoder.pending.erase(0, done);
+    consume(decoder, done);
 }
 
 } // namespace
@@ -185,6 +198,15 @@ void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_m
     if (bytes.empty()) return;
     // Whatever was pending has timed out before these bytes came.
     settle_keys(decoder, now_ms);
+    if (decoder.given_up) decoder.heard_since_give_up = true;
+    // Escs that ended a read, and another Esc starting the next: each is a
+    // press of its own (a terminal sends Alt with an arrow in one piece).
+    if (decoder.swallowing == Swallowing::nothing && bytes[0] == esc && !decoder.pending.empty()
+        && decoder.pending.find_first_not_of(esc) == std::string::npos) {
+        for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+        decoder.pending.clear();
+        decoder.muted = 0;
+    }
     decoder.pending.append(bytes);
     decoder.last_byte_ms = now_ms;
     decode(decoder);
@@ -192,26 +214,33 @@ void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_m
 
 void settle_keys(KeyDecoder& decoder, long long now_ms)
 {
-    long long deadline = key_deadline(decoder);
-    if (deadline < 0 || now_ms < deadline) return;
-    if (decoder.in_paste) {
-        decoder.in_paste = false;
-    } else if (decoder.pending == "\x1b") {
-        decoder.keys.push_back(key_esc);
+    for (long long deadline; (deadline = key_deadline(decoder)) >= 0 && now_ms >= deadline;) {
+        if (decoder.swallowing != Swallowing::nothing && !decoder.given_up) {
+            decoder.given_up = true;
+            decoder.heard_since_give_up = false;
+        } else if (decoder.swallowing != Swallowing::nothing) {
+            decoder.swallowing = Swallowing::nothing;  // quiet at last
+            decoder.given_up = false;
+        } else if (decoder.pending.find_first_not_of(esc) == std::string::npos) {
+            for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+        }
+        decoder.pending.clear();
+        decoder.muted = 0;
     }
-    decoder.pending.clear();
 }
 
 long long key_deadline(const KeyDecoder& decoder)
 {
-    if (decoder.in_paste) return decoder.last_byte_ms + paste_silence_ms;
+    if (decoder.swallowing != Swallowing::nothing) {
+        if (!decoder.given_up) return decoder.last_byte_ms + paste_silence_ms;
+        return decoder.heard_since_give_up ? decoder.last_byte_ms + quiet_gap_ms : -1;
+    }
     if (decoder.pending.empty()) return -1;
     return decoder.last_byte_ms + esc_timeout_ms;
 }
 
 void clear_keys(KeyDecoder& decoder)
 {
-    decoder.pending.clear();
     decoder.keys.clear();
-    decoder.in_paste = false;
+    decoder.muted = decoder.pending.size();
 }
