@@ -37,6 +37,7 @@ struct RecordingHost final : Host {
     TerminalSize size() override { return {80, 25}; }
     bool break_requested() override { return false; }
     void write_frame(std::string_view) override { touched = console.touched_rows; }
+    void discard_input() override {}
     [[noreturn]] void end(int, std::string_view) override { throw Ended{}; }
 };
 

@@ -29,6 +29,7 @@ struct QuietHost final : Host {
     TerminalSize size() override { return {80, 25}; }
     bool break_requested() override { return false; }
     void write_frame(std::string_view) override {}
+    void discard_input() override {}
     [[noreturn]] void end(int, std::string_view) override { std::abort(); }
 };
 

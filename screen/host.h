@@ -35,8 +35,14 @@ struct Host {
     // Ctrl-C was pressed and not yet acted on.
     virtual bool break_requested() = 0;
 
-    // Sends one frame of bytes to the terminal.
+    // Sends one frame of bytes to the terminal, waiting as long as the
+    // terminal does not read. It may give up on the rest of a frame when a
+    // break is requested or the terminal was away meanwhile (suspended, in
+    // the background); a repaint is then asked for by the next wait.
     virtual void write_frame(std::string_view bytes) = 0;
+
+    // Drops whatever was typed and not yet handed out by wait.
+    virtual void discard_input() = 0;
 
     // Gives the terminal back, drops type-ahead, writes `farewell` to the
     // restored terminal and ends the process.

@@ -18,4 +18,6 @@ extern HostLink host_link;
 
 // Waits on the host until `deadline_ms` (as Host::wait) and takes in what it
 // brings: key bytes go to the decoder, a repaint marks the shown screen stale.
-void take_input(long long deadline_ms);
+// Keys that arrive while the terminal is too small for the screen are dropped,
+// all but Esc. True when key bytes came.
+bool take_input(long long deadline_ms);

@@ -33,8 +33,21 @@ KeyPress read_key_press()
     return {key, key == key_extended ? read_key() : std::uint8_t(0)};
 }
 
+namespace {
+
+// Reads at most this many chunks when dropping what the terminal holds, so
+// that a key flood cannot keep flush_keys from returning.
+constexpr int most_flushed_reads = 256;
+
+} // namespace
+
 void flush_keys()
 {
-    key_waiting();
+    // Everything the terminal holds is read (so that a paste or a control
+    // string in it is still known as one) and dropped, then whatever is still
+    // on its way.
+    for (int read = 0; read < most_flushed_reads && take_input(host_link.host->now_ms()); ++read)
+        clear_keys(host_link.keys);
+    host_link.host->discard_input();
     clear_keys(host_link.keys);
 }

@@ -9,6 +9,7 @@ void pause_ms(int n)
     while (host_link.host->now_ms() < deadline && !host_link.host->break_requested()) {
         present_screen();
         take_input(deadline);
+        clear_keys(host_link.keys);  // dropped as they come, so that a key flood cannot pile up
     }
 }
 

@@ -4,6 +4,7 @@
 long long clock_ms();
 
 // Brings the terminal up to date with the console and waits n milliseconds;
-// keys typed meanwhile stay pending (flush_keys drops them). A Ctrl-C cuts the
+// keys typed meanwhile are dropped as they come (a sequence still arriving
+// at its end is finished by flush_keys without yielding a key). A Ctrl-C cuts the
 // wait short and is acted on by the next write or key read.
 void pause_ms(int n);

@@ -9,18 +9,29 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int tty_in = STDIN_FILENO;
-constexpr int tty_out = STDOUT_FILENO;
-
 // Alternate screen, bracketed paste (so a paste cannot answer), visible cursor.
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?2004h\x1b[?25h";
 // Undoes everything the program may have left set, a half-sent frame included.
 constexpr char restore_sequence[] = "\x1b[?2026l\x1b[m\x1b[?2004l\x1b[?25h\x1b[?1049l";
+
+// How long an ending waits for a terminal that does not read before it
+// gives up on sending the restoring bytes.
+constexpr long long give_back_ms = 1000;
+
+constexpr int tty_in = STDIN_FILENO;  // keys are read here, and the mode is set here
+// Frames go out through a descriptor of the program's own on the same
+// terminal, non-blocking, so that a terminal that stops reading cannot hold
+// the program in write() and every signal still gets through. Only where no
+// such descriptor can be opened is standard output itself made non-blocking
+// (and its flags are put back on every way out).
+int tty_out = STDOUT_FILENO;
+int shared_out_flags = -1;  // standard output's own flags, when tty_out is standard output
 
 termios saved_mode;
 int wake_pipe[2] = {-1, -1};
@@ -30,8 +41,17 @@ volatile std::sig_atomic_t resize_pending = 0;
 volatile std::sig_atomic_t stop_pending = 0;
 volatile std::sig_atomic_t continue_pending = 0;
 volatile std::sig_atomic_t ending_signal = 0;
+// The terminal is in the program's mode: ours to draw on and to give back.
+volatile std::sig_atomic_t mode_entered = 0;
 
 // Only async-signal-safe calls from here to the end of restore_terminal().
+long long clock_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void wake_up()
 {
     int saved_errno = errno;
@@ -40,11 +60,55 @@ void wake_up()
     errno = saved_errno;
 }
 
-void restore_terminal()
+// Sends bytes, waiting while the terminal takes none, until `deadline_ms`.
+// False when the terminal is gone or the time ran out.
+bool send_until(const char* bytes, std::size_t size, long long deadline_ms)
 {
-    ssize_t ignored = write(tty_out, restore_sequence, sizeof restore_sequence - 1);
-    (void)ignored;
+    while (size > 0) {
+        ssize_t sent = write(tty_out, bytes, size);
+        if (sent > 0) {
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        long long left = deadline_ms - clock_ms();
+        if (left <= 0) return false;
+        pollfd out{tty_out, POLLOUT, 0};
+        poll(&out, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+// Terminal calls that a process outside the foreground may make without
+// being stopped for them (the mode is put back even when a kill comes while
+// the program is in the background).
+struct TtouBlocked {
+    sigset_t old;
+    TtouBlocked()
+    {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+    }
+    ~TtouBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Gives the terminal back as the program found it, type-ahead dropped when
+// asked; a terminal that does not read is waited for until `deadline_ms` only.
+// Nothing to do when the terminal is not the program's (never taken, or given
+// back already for a suspension).
+void restore_terminal(long long deadline_ms, bool drop_type_ahead)
+{
+    if (!mode_entered) return;
+    mode_entered = 0;
+    TtouBlocked unstoppable;
+    send_until(restore_sequence, sizeof restore_sequence - 1, deadline_ms);
+    if (shared_out_flags >= 0) fcntl(tty_out, F_SETFL, shared_out_flags);
     tcsetattr(tty_in, TCSANOW, &saved_mode);
+    if (drop_type_ahead) tcflush(tty_in, TCIFLUSH);
 }
 
 void on_break(int) { break_pending = 1; wake_up(); }
@@ -55,7 +119,7 @@ void on_ending(int sig) { ending_signal = sig; wake_up(); }
 
 void on_fault(int sig)
 {
-    restore_terminal();
+    restore_terminal(clock_ms() + give_back_ms, true);
     std::signal(sig, SIG_DFL);
     raise(sig);  // delivered with the default action once the handler returns
 }
@@ -69,29 +133,65 @@ void handle(int sig, void (*handler)(int), int flags = SA_RESTART)
     sigaction(sig, &action, nullptr);
 }
 
-void enter_mode()
+bool ignored_on_entry(int sig)
 {
-    termios raw = saved_mode;
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their meaning
-    raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
-    raw.c_oflag &= ~OPOST;
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(tty_in, TCSANOW, &raw);
-    ssize_t ignored = write(tty_out, enter_sequence, sizeof enter_sequence - 1);
-    (void)ignored;
+    struct sigaction old {};
+    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+// Every signal whose default action ends the process and that is not a fault
+// of the program's own: each gives the terminal back, then ends the process
+// by that same signal.
+void handle_ending_signals()
+{
+    const int endings[] = {
+        SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+    };
+    // One ignored by whoever started the program (nohup, a shell without
+    // job control) stays ignored.
+    for (int sig : endings)
+        if (!ignored_on_entry(sig)) handle(sig, on_ending);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (!ignored_on_entry(sig)) handle(sig, on_ending);
+#endif
+}
+
+// The process group in the terminal's foreground may take it over; a
+// terminal without job control (not the controlling one) counts as ours.
+bool in_foreground()
+{
+    pid_t foreground = tcgetpgrp(tty_in);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// A descriptor of the program's own on the terminal at standard output.
+int open_own_output()
+{
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0) return -1;
+    const char* names[] = {ttyname(STDOUT_FILENO), "/dev/tty"};
+    for (const char* name : names) {
+        if (!name) continue;
+        int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat own {};
+        if (fstat(fd, &own) == 0 && own.st_rdev == out.st_rdev) return fd;
+        close(fd);
+    }
+    return -1;
 }
 
 struct TerminalHost final : Host {
     TerminalSize cached_size{80, 24};
 
-    long long now_ms() override
-    {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
+    long long now_ms() override { return clock_ms(); }
 
     void read_size()
     {
@@ -100,46 +200,99 @@ struct TerminalHost final : Host {
             cached_size = {ws.ws_col, ws.ws_row};
     }
 
-    [[noreturn]] void terminal_gone()
+    // Every ending passes through here: by `sig` when it is not 0, else
+    // with `status`. The terminal is given back within give_back_ms, then
+    // the program's own ending hook runs.
+    [[noreturn]] void finish(int status, int sig, std::string_view farewell)
     {
-        // Nobody is left to see anything; restoring is tried, its errors do not matter.
-        restore_terminal();
-        Ending ending{1, 0};
+        long long deadline = clock_ms() + give_back_ms;
+        restore_terminal(deadline, true);
+        if (!farewell.empty()) send_until(farewell.data(), farewell.size(), deadline);
+        Ending ending{sig != 0 ? 128 + sig : status, sig};
         run_before_ending(ending);
-        std::exit(ending.status);
+        status = ending.status;
+        if (sig != 0) {
+            std::signal(sig, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, sig);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            raise(sig);
+            _exit(128 + sig);
+        }
+        std::exit(status);
+    }
+
+    // Nobody is left to see anything; restoring is tried, its errors do not matter.
+    [[noreturn]] void terminal_gone() { finish(1, 0, ""); }
+
+    void end_if_signalled()
+    {
+        if (int sig = ending_signal) finish(0, sig, "");
+    }
+
+    // Takes the terminal: raw keys (signals from keys kept), the alternate
+    // screen. Only from the foreground: a program continued in the
+    // background leaves the terminal to the shell until it is brought back.
+    void enter_mode()
+    {
+        {
+            TtouBlocked unstoppable;
+            if (!in_foreground()) return;
+            termios raw = saved_mode;
+            raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their meaning
+            raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
+            raw.c_oflag &= ~OPOST;
+            raw.c_cflag |= CS8;
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            if (tcsetattr(tty_in, TCSANOW, &raw) != 0) return;
+            if (shared_out_flags >= 0) fcntl(tty_out, F_SETFL, shared_out_flags | O_NONBLOCK);
+            mode_entered = 1;
+        }
+        resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
+        write_frame(enter_sequence);
+    }
+
+    // Ctrl-Z: the terminal is given back, the process stops until the shell
+    // continues it.
+    void suspend()
+    {
+        restore_terminal(clock_ms() + give_back_ms, false);
+        std::signal(SIGTSTP, SIG_DFL);
+        raise(SIGTSTP);  // stopped here; in an orphaned process group the stop is discarded
+        handle(SIGTSTP, on_stop);
+        continue_pending = 1;
     }
 
     // Acts on the signals that arrived; true when the screen must be repainted.
     bool take_signals()
     {
-        if (int sig = ending_signal) {
-            restore_terminal();
-            Ending ending{128 + sig, sig};
-            run_before_ending(ending);
-            std::signal(sig, SIG_DFL);
-            raise(sig);
-            _exit(128 + sig);
-        }
-        bool repaint = false;
-        if (stop_pending) {
+        // An ending that came while the program was stopped is acted on
+        // before the terminal is taken again.
+        for (end_if_signalled(); stop_pending; end_if_signalled()) {
             stop_pending = 0;
-            restore_terminal();
-            std::signal(SIGTSTP, SIG_DFL);
-            raise(SIGTSTP);  // stopped here until the shell's fg
-            handle(SIGTSTP, on_stop);
-            continue_pending = 1;
+            suspend();
         }
         if (continue_pending) {
             continue_pending = 0;
+            // A shell may have used the terminal meanwhile (or holds it now).
+            mode_entered = 0;
             enter_mode();
-            resize_pending = 1;
         }
-        if (resize_pending) {
+        if (resize_pending && mode_entered) {
             resize_pending = 0;
             read_size();
-            repaint = true;
+            return true;
         }
-        return repaint;
+        return false;
+    }
+
+    void drain_wake_pipe()
+    {
+        char drain[64];
+        while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+        }
     }
 
     bool wait(long long deadline_ms, std::string& input) override
@@ -152,25 +305,23 @@ struct TerminalHost final : Host {
                 long long left = deadline_ms - now_ms();
                 timeout = left <= 0 ? 0 : left > 1000000 ? 1000000 : static_cast<int>(left);
             }
-            pollfd fds[2] = {{tty_in, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            // Away from the terminal (suspended or in the background) only
+            // signals are waited for: a read would stop the program.
+            pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {mode_entered ? tty_in : -1, POLLIN, 0}};
             int ready = poll(fds, 2, timeout);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 terminal_gone();
             }
-            if (fds[1].revents & POLLIN) {
-                char drain[64];
-                while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-                }
-            }
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (fds[0].revents & POLLIN) drain_wake_pipe();
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
                 char bytes[4096];
                 ssize_t got = read(tty_in, bytes, sizeof bytes);
                 if (got > 0) {
                     input.append(bytes, static_cast<std::size_t>(got));
                     return take_signals();
                 }
-                if (got == 0 || (errno != EINTR && errno != EAGAIN)) terminal_gone();
+                if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) terminal_gone();
             }
             if (ready == 0 || (deadline_ms >= 0 && now_ms() >= deadline_ms)) return take_signals();
         }
@@ -182,28 +333,38 @@ struct TerminalHost final : Host {
 
     void write_frame(std::string_view bytes) override
     {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && mode_entered) {
             ssize_t sent = write(tty_out, bytes.data(), bytes.size());
-            if (sent < 0) {
-                if (errno == EINTR) continue;
-                terminal_gone();
+            if (sent > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(sent));
+                continue;
             }
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) terminal_gone();
+            // The terminal does not read: wait for it, or for a signal. An
+            // ending ends here; a break or a suspension leaves the frame
+            // unfinished (the program ends, or repaints when it is back).
+            pollfd fds[2] = {{tty_out, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) terminal_gone();
+            if (fds[1].revents & POLLIN) drain_wake_pipe();
+            end_if_signalled();
+            if (break_pending) return;
+            if (stop_pending) {
+                stop_pending = 0;
+                suspend();
+                return;
+            }
         }
     }
 
-    [[noreturn]] void end(int status, std::string_view farewell) override
+    void discard_input() override
     {
-        restore_terminal();
+        if (!mode_entered) return;  // the type-ahead is not the program's to drop
+        TtouBlocked unstoppable;
         tcflush(tty_in, TCIFLUSH);
-        if (!farewell.empty()) {
-            ssize_t ignored = write(tty_out, farewell.data(), farewell.size());
-            (void)ignored;
-        }
-        Ending ending{status, 0};
-        run_before_ending(ending);
-        std::exit(ending.status);
     }
+
+    [[noreturn]] void end(int status, std::string_view farewell) override { finish(status, 0, farewell); }
 };
 
 TerminalHost host;
@@ -212,7 +373,7 @@ TerminalHost host;
 
 Host* open_terminal_host()
 {
-    if (!isatty(tty_in) || !isatty(tty_out) || tcgetattr(tty_in, &saved_mode) != 0) {
+    if (!isatty(tty_in) || !isatty(STDOUT_FILENO) || tcgetattr(tty_in, &saved_mode) != 0) {
         std::fputs("debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n", stderr);
         return nullptr;
     }
@@ -223,6 +384,11 @@ Host* open_terminal_host()
     for (int fd : wake_pipe) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    tty_out = open_own_output();
+    if (tty_out < 0) {
+        tty_out = STDOUT_FILENO;
+        shared_out_flags = fcntl(tty_out, F_GETFL) & ~O_NONBLOCK;
     }
 
     // A fault may come from a stack overflow: give its handler a stack of its own.
@@ -236,12 +402,12 @@ Host* open_terminal_host()
     handle(SIGWINCH, on_resize);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) handle(sig, on_ending);
+    handle_ending_signals();
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP})
         handle(sig, on_fault, SA_ONSTACK | SA_NODEFER | SA_RESETHAND);
     std::signal(SIGPIPE, SIG_IGN);
 
-    enter_mode();
+    host.enter_mode();
     host.read_size();
     return &host;
 }

@@ -44,6 +44,12 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     return false;
 }
 
+void ScriptedHost::discard_input()
+{
+    // What has arrived by now and was not read is gone; keys scripted for a later wait are not typed yet.
+    while (!script.empty() && script.front().at != when_waiting && script.front().at <= clock) script.pop_front();
+}
+
 void ScriptedHost::end(int status, std::string_view words)
 {
     farewell = words;

@@ -63,6 +63,7 @@ struct ScriptedHost : Host {
     TerminalSize size() override { return terminal; }
     bool break_requested() override { return break_at >= 0 && clock >= break_at; }
     void write_frame(std::string_view bytes) override { frames.emplace_back(bytes); }
+    void discard_input() override;
     [[noreturn]] void end(int status, std::string_view words) override;
     // Ends as every way out of a host does: the program's before_ending first.
     [[noreturn]] void finish(Ending ending);
