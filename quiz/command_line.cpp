@@ -1,6 +1,8 @@
 #include "quiz/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,36 +40,68 @@ constexpr const char* usage =
     "\n"
     "Нужен цветной терминал не меньше 80×24 в кодировке UTF-8.\n";
 
-// A path as a message shows it: control characters escaped, never sent raw to the terminal.
-std::string shown_path(std::string_view path)
+constexpr const char* version = "debit-credit " DEBIT_CREDIT_VERSION "\n";
+
+// Writes `text` to standard output. Returns the exit status: 1, after a line
+// on standard error, when it could not be written (a full disk, a closed
+// descriptor).
+int print(const char* text, const char* what)
 {
-    std::string shown;
-    for (unsigned char c : path) {
-        if (c == 0x1b) {
-            shown += "\\e";
-        } else if (c < 0x20 || c == 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            shown += code;
+    errno = 0;
+    bool written = std::fputs(text, stdout) >= 0;
+    written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+    if (written) return 0;
+    std::fprintf(stderr, "debit-credit: не удалось вывести %s: %s\n", what, std::strerror(errno));
+    return 1;
+}
+
+// Bytes a UTF-8 character takes, from its first byte; 0 when it cannot start one.
+std::size_t utf8_sequence(std::string_view text, std::size_t at)
+{
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (need == 0 || at + need > text.size()) return 0;
+    for (std::size_t i = 1; i < need; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    // C1 controls (U+0080-U+009F) act on a terminal as their Esc forms do.
+    if (lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return 0;
+    return need;
+}
+
+// An argument (a word, a path) as a message shows it: control characters, C1
+// controls and malformed UTF-8 written as \e or \xNN, so that an argument
+// echoed in a message cannot act on the terminal.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (byte == '\\') out += '\\';
+            out += static_cast<char>(byte);
+            ++at;
+        } else if (std::size_t length = byte >= 0x80 ? utf8_sequence(text, at) : 0) {
+            out.append(text.substr(at, length));
+            at += length;
+        } else if (byte == 0x1B) {
+            out += "\\e";
+            ++at;
         } else {
-            shown += char(c);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+            ++at;
         }
     }
-    return shown;
+    return out;
 }
 
 } // namespace
 
 int run_command_line(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::puts("debit-credit " DEBIT_CREDIT_VERSION);
-        return 0;
-    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help") return print(usage, "справку");
+    if (argc == 2 && std::string_view(argv[1]) == "--version") return print(version, "версию");
     bool review = false;
     const char* results = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -82,7 +116,8 @@ int run_command_line(int argc, char** argv)
             std::fputs("debit-credit: после --results нужно имя файла; см. debit-credit --help\n", stderr);
             return 2;
         } else {
-            std::fprintf(stderr, "debit-credit: неизвестный аргумент «%s»; см. debit-credit --help\n", argv[i]);
+            std::fprintf(stderr, "debit-credit: неизвестный аргумент «%s»; см. debit-credit --help\n",
+                         printable(argv[i]).c_str());
             return 2;
         }
     }
@@ -90,7 +125,7 @@ int run_command_line(int argc, char** argv)
     if (results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
         if (std::string why = open_results_file(record.results, results); !why.empty()) {
-            std::fprintf(stderr, "debit-credit: файл результатов «%s»: %s\n", shown_path(results).c_str(), why.c_str());
+            std::fprintf(stderr, "debit-credit: файл результатов «%s»: %s\n", printable(results).c_str(), why.c_str());
             return 1;
         }
         record.keep_results = true;

@@ -26,8 +26,11 @@ std::string read_all(int fd)
     return text;
 }
 
-// Runs the program with pipes for its output and no terminal at all.
-Finished run(const std::vector<std::string>& arguments)
+// Where standard output goes.
+enum class Out { pipe, full_disk, closed };
+
+// Runs the program with pipes for its output (unless told otherwise) and no terminal at all.
+Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
@@ -37,6 +40,8 @@ Finished run(const std::vector<std::string>& arguments)
         dup2(null, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (where == Out::full_disk) dup2(open("/dev/full", O_WRONLY), 1);
+        if (where == Out::closed) close(1);
         std::string path = program_path();
         std::vector<char*> argv{path.data()};
         std::vector<std::string> copies = arguments;
@@ -63,9 +68,16 @@ TEST(CommandLine, Arguments)
         int status;
         const char* out_has;  // nullptr: nothing on standard output
         const char* err_has;  // nullptr: nothing on standard error; else one line with this
+        Out where = Out::pipe;
     } cases[] = {
         {{"--help"}, 0, "Использование: debit-credit", nullptr},
         {{"--version"}, 0, "debit-credit 1.0.0\n", nullptr},
+        {{"--help"}, 1, nullptr, "не удалось вывести справку: No space left on device", Out::full_disk},
+        {{"--version"}, 1, nullptr, "не удалось вывести версию: Bad file descriptor", Out::closed},
+        // An argument is echoed with its control characters escaped, never raw.
+        {{"\x1b[2J\x1b]0;x\a"}, 2, nullptr, "«\\e[2J\\e]0;x\\x07»"},
+        {{"\xc2\x9b" "2J"}, 2, nullptr, "«\\xc2\\x9b2J»"},
+        {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\\\x7f\\xff»"},
         {{"--bogus"}, 2, nullptr, "«--bogus»"},
         {{"-h"}, 2, nullptr, "«-h»"},
         {{"quiz"}, 2, nullptr, "«quiz»"},
@@ -85,7 +97,7 @@ TEST(CommandLine, Arguments)
         std::string name;
         for (const std::string& a : c.arguments) name += a + " ";
         SCOPED_TRACE(name);
-        Finished done = run(c.arguments);
+        Finished done = run(c.arguments, c.where);
         EXPECT_EQ(done.status, c.status);
         if (c.out_has)
             EXPECT_NE(done.out.find(c.out_has), std::string::npos) << done.out;
@@ -94,6 +106,8 @@ TEST(CommandLine, Arguments)
         if (c.err_has) {
             EXPECT_NE(done.err.find(c.err_has), std::string::npos) << done.err;
             EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+            for (char byte : done.err.substr(0, done.err.size() - 1))
+                EXPECT_FALSE((byte >= 0 && byte < 0x20) || byte == 0x7f) << "a raw control character in " << done.err;
         } else {
             EXPECT_EQ(done.err, "");
         }

@@ -16,7 +16,8 @@
 
 std::string program_path() { return DEBIT_CREDIT_PROGRAM; }
 
-PtySession::PtySession(const std::vector<std::string>& arguments, int rows, int columns, const std::string& term)
+PtySession::PtySession(const std::vector<std::string>& arguments, int rows, int columns, const std::string& term,
+                       const PtyLaunch& launch)
     : view(rows, columns)
 {
     winsize size{};
@@ -28,22 +29,34 @@ PtySession::PtySession(const std::vector<std::string>& arguments, int rows, int 
     if (pid == 0) {
         rlimit no_core{0, 0};  // the fatal-signal tests need no core files
         setrlimit(RLIMIT_CORE, &no_core);
+        // Whatever the test runner ignored or blocked is not passed on.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        for (int sig : launch.ignored_signals) signal(sig, SIG_IGN);
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
+        if (launch.nonblocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
         dup2(slave, 0);
         dup2(slave, 1);
         dup2(slave, 2);
         close(master);
         close(slave);
+        std::vector<std::string> words = launch.command;
+        if (words.empty()) {
+            words.push_back(program_path());
+            words.insert(words.end(), arguments.begin(), arguments.end());
+        }
         std::vector<char*> argv;
-        std::string path = program_path();
-        argv.push_back(path.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& a : copies) argv.push_back(a.data());
+        for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        std::string term_variable = "TERM=" + term;
-        char* envp[] = {term_variable.data(), const_cast<char*>("LANG=C.UTF-8"), nullptr};
-        execve(path.c_str(), argv.data(), envp);
+        std::vector<std::string> variables = {"TERM=" + term, "LANG=C.UTF-8"};
+        variables.insert(variables.end(), launch.environment.begin(), launch.environment.end());
+        std::vector<char*> envp;
+        for (std::string& v : variables) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -61,6 +74,10 @@ PtySession::~PtySession()
 
 void PtySession::pump(int ms)
 {
+    if (master < 0) {
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        return;
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
@@ -102,6 +119,11 @@ void PtySession::send(const std::string& bytes)
 void PtySession::resize(int rows, int columns)
 {
     pump(0);
+    resize_unread(rows, columns);
+}
+
+void PtySession::resize_unread(int rows, int columns)
+{
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -109,7 +131,7 @@ void PtySession::resize(int rows, int columns)
     ioctl(master, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
 }
 
-bool PtySession::wait_exit(int timeout_ms)
+bool PtySession::wait_exit(int timeout_ms, bool reading)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (status == -1) {
@@ -119,10 +141,41 @@ bool PtySession::wait_exit(int timeout_ms)
             break;
         }
         if (std::chrono::steady_clock::now() >= until) return false;
-        pump(10);
+        if (reading)
+            pump(10);
+        else
+            usleep(10000);
     }
-    pump(50);
+    if (reading) pump(50);
     return true;
+}
+
+void PtySession::close_master()
+{
+    close(master);
+    master = -1;
+}
+
+int PtySession::input_left() const
+{
+    int count = 0;
+    ioctl(slave, FIONREAD, &count);
+    return count;
+}
+
+int PtySession::output_unread() const
+{
+    int count = 0;
+    ioctl(master, FIONREAD, &count);
+    return count;
+}
+
+long PtySession::resident_kb() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
 }
 
 bool PtySession::mode_restored() const

@@ -10,6 +10,14 @@
 
 #include "tests/vterm_view.h"
 
+// How the program is started, where a test needs it otherwise.
+struct PtyLaunch {
+    std::vector<std::string> command;   // empty: the program, with the session's arguments
+    std::vector<std::string> environment;  // added to TERM and LANG
+    std::vector<int> ignored_signals;   // ignored from the start, as nohup does
+    bool nonblocking = false;           // the terminal's open file has O_NONBLOCK set
+};
+
 struct PtySession {
     pid_t pid = -1;
     int master = -1;
@@ -21,7 +29,7 @@ struct PtySession {
 
     // Starts the program with `arguments` in a terminal of the given size.
     PtySession(const std::vector<std::string>& arguments, int rows = 25, int columns = 80,
-               const std::string& term = "xterm-256color");
+               const std::string& term = "xterm-256color", const PtyLaunch& launch = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -33,8 +41,18 @@ struct PtySession {
     bool wait_for_text(const std::string& utf8, int timeout_ms);
     void send(const std::string& bytes);
     void resize(int rows, int columns);
-    // Waits for the program to end; false on timeout.
-    bool wait_exit(int timeout_ms);
+    // Changes the size without reading what the program wrote meanwhile.
+    void resize_unread(int rows, int columns);
+    // Waits for the program to end; false on timeout. Unless `reading`, what
+    // it writes meanwhile is left unread.
+    bool wait_exit(int timeout_ms, bool reading = true);
+    // The terminal goes away: its other side is closed.
+    void close_master();
+    // Bytes written to the terminal that nobody has read yet.
+    int input_left() const;
+    int output_unread() const;
+    // The program's resident size in kB.
+    long resident_kb() const;
     bool mode_restored() const;
     // CPU time the program has used, in clock ticks.
     long cpu_ticks() const;
