@@ -163,11 +163,27 @@ int PtySession::input_left() const
     return count;
 }
 
-int PtySession::output_unread() const
+long long PtySession::bytes_written() const
 {
-    int count = 0;
-    ioctl(master, FIONREAD, &count);
-    return count;
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("wchar:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+void PtySession::stop()
+{
+    kill(pid, SIGSTOP);
+    for (int tries = 0; tries < 500 && state() != 'T'; ++tries) usleep(2000);
+}
+
+char PtySession::state() const
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
 long PtySession::resident_kb() const

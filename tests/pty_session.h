@@ -50,7 +50,12 @@ struct PtySession {
     void close_master();
     // Bytes written to the terminal that nobody has read yet.
     int input_left() const;
-    int output_unread() const;
+    // Bytes the program has written so far, to any file.
+    long long bytes_written() const;
+    // Stops the program with SIGSTOP and waits until it is stopped.
+    void stop();
+    // The program's state letter in /proc (R, S, T ...).
+    char state() const;
     // The program's resident size in kB.
     long resident_kb() const;
     bool mode_restored() const;

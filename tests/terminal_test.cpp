@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,18 +20,63 @@ namespace {
 const std::string title_text = "Лабораторная работа номер 2 ( часть 1 )";
 const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string left_alternate_screen = "\x1b[?1049l";
+const std::string typed_ahead = "echo typed ahead\r";
+
+// The last state each DEC private mode was set to in `output` (true: set).
+std::map<int, bool> private_modes(const std::string& output)
+{
+    std::map<int, bool> modes;
+    for (std::size_t at = output.find("\x1b[?"); at != std::string::npos; at = output.find("\x1b[?", at + 1)) {
+        std::size_t end = output.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos || (output[end] != 'h' && output[end] != 'l')) continue;
+        std::string numbers = output.substr(at + 3, end - at - 3);
+        for (std::size_t from = 0; from <= numbers.size();) {
+            std::size_t to = numbers.find(';', from);
+            if (to == std::string::npos) to = numbers.size();
+            if (to > from) modes[std::stoi(numbers.substr(from, to - from))] = output[end] == 'h';
+            from = to + 1;
+        }
+    }
+    return modes;
+}
+
+// Everything the program switched on is off again (bracketed paste, the
+// alternate screen, synchronized update) and the cursor is visible.
+testing::AssertionResult modes_given_back(const std::string& output)
+{
+    std::map<int, bool> modes = private_modes(output);
+    for (int mode : {1049, 2004, 2026})
+        if (modes.count(mode) && modes[mode]) return testing::AssertionFailure() << "mode " << mode << " left on";
+    if (modes.count(25) && !modes[25]) return testing::AssertionFailure() << "the cursor left hidden";
+    return testing::AssertionSuccess();
+}
+
+long long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Describes a wait status, for failure messages.
+std::string status_text(int status)
+{
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
 
 TEST(Terminal, EscAtTheTitleEndsWithStatus0AndTheModeBack)
 {
     PtySession session({});
     ASSERT_TRUE(session.wait_for_text(title_text, 5000)) << session.view.dump();
     EXPECT_FALSE(session.mode_restored()) << "the program runs in its own mode";
+    EXPECT_TRUE(private_modes(session.output)[2004]) << "bracketed paste on, so that a paste cannot answer";
     session.send("\x1b");
     ASSERT_TRUE(session.wait_exit(5000));
     ASSERT_TRUE(WIFEXITED(session.status));
     EXPECT_EQ(WEXITSTATUS(session.status), 0);
     EXPECT_TRUE(session.mode_restored());
     EXPECT_NE(session.output.rfind(left_alternate_screen), std::string::npos);
+    EXPECT_TRUE(modes_given_back(session.output));
     EXPECT_FALSE(session.view.contains(title_text)) << "the shell's screen is back";
 }
 
@@ -65,7 +112,10 @@ TEST(Terminal, CtrlCCutsTheEightSecondPauseShort)
 
 TEST(Terminal, SignalsGiveTheTerminalBackAndEndByTheSignal)
 {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS}) {
+    // Every signal whose default action ends the process.
+    const int signals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,   SIGUSR1,  SIGUSR2,  SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    for (int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         PtySession session({});
         ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
@@ -75,6 +125,141 @@ TEST(Terminal, SignalsGiveTheTerminalBackAndEndByTheSignal)
         EXPECT_EQ(WTERMSIG(session.status), sig);
         EXPECT_TRUE(session.mode_restored());
         EXPECT_NE(session.output.rfind(left_alternate_screen), std::string::npos);
+        EXPECT_TRUE(modes_given_back(session.output));
+    }
+}
+
+// Keys typed just before the end must not reach the shell. They are typed
+// while the program is stopped, so that it has not read them when it ends.
+TEST(Terminal, TypeAheadIsDroppedOnTheWayOut)
+{
+    const struct {
+        const char* name;
+        std::string keys;  // typed while stopped, before the type-ahead
+        int sig;           // sent while stopped; 0: none
+        int status;        // the wait status expected
+    } cases[] = {
+        {"Ctrl-C", "\x03", 0, 255 << 8},
+        {"SIGTERM", "", SIGTERM, SIGTERM},
+        {"SIGHUP", "", SIGHUP, SIGHUP},
+        {"SIGUSR1", "", SIGUSR1, SIGUSR1},
+        {"a crash", "", SIGSEGV, SIGSEGV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession session({});
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        session.stop();
+        session.send(c.keys + typed_ahead);
+        if (c.sig) kill(session.pid, c.sig);
+        kill(session.pid, SIGCONT);
+        ASSERT_TRUE(session.wait_exit(5000));
+        EXPECT_EQ(status_text(session.status), status_text(c.status));
+        EXPECT_TRUE(session.mode_restored());
+        EXPECT_TRUE(modes_given_back(session.output));
+        EXPECT_EQ(session.input_left(), 0) << "bytes left for the shell to read";
+    }
+}
+
+// The terminal's other side closes (the terminal program quits, the
+// connection drops) with the hang-up signal ignored, as under nohup: the
+// program sees its terminal gone and ends at once with status 1.
+TEST(Terminal, ATerminalThatGoesAwayEndsTheProgramWithStatus1)
+{
+    const struct {
+        const char* phase;
+        std::string keys;       // sent first
+        std::string shown;      // waited for before the terminal goes
+    } phases[] = {
+        {"waiting for a key", "", prompt_text},
+        {"during the instruction box", "\x1b[C", "ОПРЕДЕЛИТЕ!!!"},
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.phase);
+        PtyLaunch nohup;
+        nohup.ignored_signals = {SIGHUP};
+        PtySession session({}, 25, 80, "xterm-256color", nohup);
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        session.send(phase.keys);
+        ASSERT_TRUE(session.wait_for_text(phase.shown, 5000));
+        session.close_master();
+        ASSERT_TRUE(session.wait_exit(2000)) << "still running without a terminal";
+        EXPECT_EQ(status_text(session.status), status_text(1 << 8));
+    }
+}
+
+// Makes the program's output back up: each resize needs a whole repaint,
+// and none of it is read. True once the program, still running, writes no
+// more (a few bytes a resize go to its own wake-up pipe).
+bool stall_output(PtySession& session)
+{
+    long long written = -1;
+    for (int round = 0; round < 30; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            session.resize_unread(i % 2 ? 40 : 25, i % 2 ? 120 : 80);
+            usleep(2000);
+        }
+        usleep(50000);
+        long long now = session.bytes_written();
+        if (written >= 0 && now - written < 200) return waitpid(session.pid, nullptr, WNOHANG) == 0;
+        written = now;
+    }
+    return false;
+}
+
+// A terminal that stops reading: the signals that end the program still get
+// through, the terminal is given back as far as it can be within about a
+// second, and the program ends as it always does.
+TEST(Terminal, AStalledTerminalDoesNotHoldTheProgram)
+{
+    const struct {
+        const char* name;
+        int sig;            // sent with kill; 0: the Ctrl-C key
+        int status;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, SIGTERM},
+        {"SIGHUP", SIGHUP, SIGHUP},
+        {"SIGQUIT", SIGQUIT, SIGQUIT},
+        {"SIGINT, as Ctrl-C sends it", SIGINT, 255 << 8},
+        {"the Ctrl-C key", 0, 255 << 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession session({});
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        ASSERT_TRUE(stall_output(session)) << "the output never backed up";
+        auto start = std::chrono::steady_clock::now();
+        if (c.sig)
+            kill(session.pid, c.sig);
+        else
+            session.send("\x03");
+        ASSERT_TRUE(session.wait_exit(3000, false)) << "still held by the terminal";
+        EXPECT_LE(ms_since(start), 1800);
+        std::fprintf(stderr, "took %lld\n", ms_since(start));
+        EXPECT_EQ(status_text(session.status), status_text(c.status));
+        EXPECT_TRUE(session.mode_restored());
+    }
+}
+
+// A stall alone is no error, with a terminal left non-blocking too: the drill
+// goes on once the terminal reads again.
+TEST(Terminal, AfterAStallTheDrillGoesOn)
+{
+    for (bool nonblocking : {false, true}) {
+        SCOPED_TRACE(nonblocking ? "a non-blocking terminal" : "a blocking terminal");
+        PtyLaunch launch;
+        launch.nonblocking = nonblocking;
+        PtySession session({}, 25, 80, "xterm-256color", launch);
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        ASSERT_TRUE(stall_output(session)) << "the output never backed up";
+        usleep(1000000);
+        ASSERT_EQ(waitpid(session.pid, nullptr, WNOHANG), 0) << "ended by a terminal that only paused";
+        session.resize(25, 80);
+        session.send("\x1b[C");
+        EXPECT_TRUE(session.wait_for_text("ОПРЕДЕЛИТЕ!!!", 5000)) << session.view.dump();
+        session.send("\x03");
+        ASSERT_TRUE(session.wait_exit(5000));
+        EXPECT_EQ(status_text(session.status), status_text(255 << 8));
     }
 }
 
