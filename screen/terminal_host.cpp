@@ -24,6 +24,9 @@ constexpr char restore_sequence[] = "\x1b[?2026l\x1b[m\x1b[?2004l\x1b[?25h\x1b[?
 // gives up on sending the restoring bytes.
 constexpr long long give_back_ms = 1000;
 
+// How often a program in the background looks whether it has the terminal again.
+constexpr int background_check_ms = 200;
+
 constexpr int tty_in = STDIN_FILENO;  // keys are read here, and the mode is set here
 // Frames go out through a descriptor of the program's own on the same
 // terminal, non-blocking, so that a terminal that stops reading cannot hold
@@ -276,10 +279,9 @@ struct TerminalHost final : Host {
         }
         if (continue_pending) {
             continue_pending = 0;
-            // A shell may have used the terminal meanwhile (or holds it now).
-            mode_entered = 0;
-            enter_mode();
+            mode_entered = 0;  // a shell may have used the terminal meanwhile, or holds it now
         }
+        if (!mode_entered) enter_mode();
         if (resize_pending && mode_entered) {
             resize_pending = 0;
             read_size();
@@ -305,6 +307,9 @@ struct TerminalHost final : Host {
                 long long left = deadline_ms - now_ms();
                 timeout = left <= 0 ? 0 : left > 1000000 ? 1000000 : static_cast<int>(left);
             }
+            // In the background: a shell's fg gives the terminal back without
+            // a signal when the job was running, so it is looked at now and then.
+            if (!mode_entered && (timeout < 0 || timeout > background_check_ms)) timeout = background_check_ms;
             // Away from the terminal (suspended or in the background) only
             // signals are waited for: a read would stop the program.
             pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {mode_entered ? tty_in : -1, POLLIN, 0}};
@@ -323,7 +328,7 @@ struct TerminalHost final : Host {
                 }
                 if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) terminal_gone();
             }
-            if (ready == 0 || (deadline_ms >= 0 && now_ms() >= deadline_ms)) return take_signals();
+            if (deadline_ms >= 0 && now_ms() >= deadline_ms) return take_signals();
         }
     }
 

@@ -174,10 +174,10 @@ long long PtySession::bytes_written() const
 void PtySession::stop()
 {
     kill(pid, SIGSTOP);
-    for (int tries = 0; tries < 500 && state() != 'T'; ++tries) usleep(2000);
+    for (int tries = 0; tries < 500 && process_state(pid) != 'T'; ++tries) usleep(2000);
 }
 
-char PtySession::state() const
+char process_state(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -220,4 +220,28 @@ long PtySession::cpu_ticks() const
         }
     }
     return utime + stime;
+}
+
+std::map<int, bool> private_modes(const std::string& output)
+{
+    std::map<int, bool> modes;
+    for (std::size_t at = output.find("\x1b[?"); at != std::string::npos; at = output.find("\x1b[?", at + 1)) {
+        std::size_t end = output.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos || (output[end] != 'h' && output[end] != 'l')) continue;
+        std::string numbers = output.substr(at + 3, end - at - 3);
+        for (std::size_t from = 0; from <= numbers.size();) {
+            std::size_t to = numbers.find(';', from);
+            if (to == std::string::npos) to = numbers.size();
+            if (to > from) modes[std::stoi(numbers.substr(from, to - from))] = output[end] == 'h';
+            from = to + 1;
+        }
+    }
+    return modes;
+}
+
+std::string status_text(int status)
+{
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
 }

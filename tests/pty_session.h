@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,6 @@ struct PtySession {
     long long bytes_written() const;
     // Stops the program with SIGSTOP and waits until it is stopped.
     void stop();
-    // The program's state letter in /proc (R, S, T ...).
-    char state() const;
     // The program's resident size in kB.
     long resident_kb() const;
     bool mode_restored() const;
@@ -65,3 +64,12 @@ struct PtySession {
 
 // The built program.
 std::string program_path();
+
+// A process's state letter in /proc (R, S, T, Z ...); '?' when it is gone.
+char process_state(pid_t pid);
+
+// The last state each DEC private mode was set to in `output` (true: set).
+std::map<int, bool> private_modes(const std::string& output);
+
+// A wait status in words, for comparing and for failure messages.
+std::string status_text(int status);

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,24 +20,6 @@ const std::string title_text = "Лабораторная работа номер
 const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string left_alternate_screen = "\x1b[?1049l";
 const std::string typed_ahead = "echo typed ahead\r";
-
-// The last state each DEC private mode was set to in `output` (true: set).
-std::map<int, bool> private_modes(const std::string& output)
-{
-    std::map<int, bool> modes;
-    for (std::size_t at = output.find("\x1b[?"); at != std::string::npos; at = output.find("\x1b[?", at + 1)) {
-        std::size_t end = output.find_first_not_of("0123456789;", at + 3);
-        if (end == std::string::npos || (output[end] != 'h' && output[end] != 'l')) continue;
-        std::string numbers = output.substr(at + 3, end - at - 3);
-        for (std::size_t from = 0; from <= numbers.size();) {
-            std::size_t to = numbers.find(';', from);
-            if (to == std::string::npos) to = numbers.size();
-            if (to > from) modes[std::stoi(numbers.substr(from, to - from))] = output[end] == 'h';
-            from = to + 1;
-        }
-    }
-    return modes;
-}
 
 // Everything the program switched on is off again (bracketed paste, the
 // alternate screen, synchronized update) and the cursor is visible.
@@ -54,14 +35,6 @@ testing::AssertionResult modes_given_back(const std::string& output)
 long long ms_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Describes a wait status, for failure messages.
-std::string status_text(int status)
-{
-    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-    return "status " + std::to_string(status);
 }
 
 TEST(Terminal, EscAtTheTitleEndsWithStatus0AndTheModeBack)
