@@ -11,7 +11,8 @@
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
     const KeyDecoder& decoder = host_link.keys;
-    waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || !decoder.pending.empty()});
+    // Bytes of a key that was dropped while still arriving (muted) yield nothing.
+    waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || decoder.pending.size() > decoder.muted});
     if (break_requested()) return false;
     if (ending_signal_at >= 0 && clock >= ending_signal_at) finish({128 + ending_signal, ending_signal});
     const bool look = deadline_ms >= 0 && deadline_ms <= clock;  // takes only what has already arrived
