@@ -116,6 +116,23 @@ void PtySession::send(const std::string& bytes)
     (void)ignored;
 }
 
+std::size_t PtySession::send_all(const std::string& bytes, int timeout_ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::size_t sent = 0;
+    while (sent < bytes.size() && std::chrono::steady_clock::now() < until) {
+        ssize_t wrote = write(master, bytes.data() + sent, bytes.size() - sent);
+        if (wrote > 0) {
+            sent += std::size_t(wrote);
+            continue;
+        }
+        pollfd fd{master, POLLOUT, 0};
+        poll(&fd, 1, 10);
+        pump(0);
+    }
+    return sent;
+}
+
 void PtySession::resize(int rows, int columns)
 {
     pump(0);

@@ -41,6 +41,10 @@ struct PtySession {
     bool wait_for(const std::function<bool(const VtermView&)>& ready, int timeout_ms);
     bool wait_for_text(const std::string& utf8, int timeout_ms);
     void send(const std::string& bytes);
+    // Sends all of `bytes`, waiting while the terminal takes no more, for up
+    // to `timeout_ms`; what the program writes meanwhile is read. Returns
+    // the bytes sent.
+    std::size_t send_all(const std::string& bytes, int timeout_ms);
     void resize(int rows, int columns);
     // Changes the size without reading what the program wrote meanwhile.
     void resize_unread(int rows, int columns);
