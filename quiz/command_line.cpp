@@ -9,6 +9,7 @@
 #include "quiz/drill_record.h"
 #include "quiz/start_program.h"
 #include "screen/console.h"
+#include "screen/locale_charset.h"
 #include "screen/terminal_host.h"
 
 namespace {
@@ -38,20 +39,22 @@ constexpr const char* usage =
     "                   удалось записать — код выхода 3.\n"
     "  Оба параметра можно задать вместе.\n"
     "\n"
-    "Нужен цветной терминал не меньше 80×24 в кодировке UTF-8.\n";
+    "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
+    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
 
 constexpr const char* version = "debit-credit " DEBIT_CREDIT_VERSION "\n";
 
 // Writes `text` to standard output. Returns the exit status: 1, after a line
 // on standard error, when it could not be written (a full disk, a closed
 // descriptor).
-int print(const char* text, const char* what)
+int print(const std::string& text, const char* what)
 {
     errno = 0;
-    bool written = std::fputs(text, stdout) >= 0;
+    bool written = std::fputs(text.c_str(), stdout) >= 0;
     written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
     if (written) return 0;
-    std::fprintf(stderr, "debit-credit: не удалось вывести %s: %s\n", what, std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    put_text(stderr, std::string("debit-credit: не удалось вывести ") + what + ": " + reason + "\n");
     return 1;
 }
 
@@ -100,8 +103,14 @@ std::string printable(std::string_view text)
 
 int run_command_line(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") return print(usage, "справку");
     if (argc == 2 && std::string_view(argv[1]) == "--version") return print(version, "версию");
+    // Every other text is Russian: where the terminal cannot show it, one line says so.
+    if (!locale_charset()) {
+        std::fputs(charset_unusable_line, stderr);
+        return 1;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--help")
+        return print(encode_text(*locale_charset(), usage), "справку");
     bool review = false;
     const char* results = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -113,11 +122,10 @@ int run_command_line(int argc, char** argv)
         } else if (a.starts_with("--results=") && !results) {
             results = argv[i] + 10;
         } else if (a == "--results" && !results) {
-            std::fputs("debit-credit: после --results нужно имя файла; см. debit-credit --help\n", stderr);
+            put_text(stderr, "debit-credit: после --results нужно имя файла; см. debit-credit --help\n");
             return 2;
         } else {
-            std::fprintf(stderr, "debit-credit: неизвестный аргумент «%s»; см. debit-credit --help\n",
-                         printable(argv[i]).c_str());
+            put_text(stderr, "debit-credit: неизвестный аргумент «" + printable(argv[i]) + "»; см. debit-credit --help\n");
             return 2;
         }
     }
@@ -125,7 +133,7 @@ int run_command_line(int argc, char** argv)
     if (results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
         if (std::string why = open_results_file(record.results, results); !why.empty()) {
-            std::fprintf(stderr, "debit-credit: файл результатов «%s»: %s\n", printable(results).c_str(), why.c_str());
+            put_text(stderr, "debit-credit: файл результатов «" + printable(results) + "»: " + why + "\n");
             return 1;
         }
         record.keep_results = true;
@@ -133,6 +141,6 @@ int run_command_line(int argc, char** argv)
     }
     Host* host = open_terminal_host();
     if (!host) return 1;
-    open_console(*host, terminal_color_mode());
+    open_console(*host, host_terminal_traits(false));
     start_program(time_of_day_ms());
 }

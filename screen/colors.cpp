@@ -27,19 +27,7 @@ Rgb xterm_256(int index)
     return {levels[cube / 36], levels[cube / 6 % 6], levels[cube % 6]};
 }
 
-bool ends_with(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 } // namespace
-
-ColorMode detect_color_mode(std::string_view term, std::string_view colorterm)
-{
-    if (ends_with(term, "-256color") || colorterm == "truecolor" || colorterm == "24bit")
-        return ColorMode::indexed_256;
-    return ColorMode::standard_16;
-}
 
 int nearest_256(int color)
 {
@@ -62,24 +50,36 @@ int nearest_256(int color)
 
 int terminal_color(ColorMode mode, int color)
 {
-    return mode == ColorMode::indexed_256 ? nearest_256(color) : ansi_of[color & 7] + (color & 8);
+    switch (mode) {
+    case ColorMode::true_color: {
+        const Rgb exact = vga[color & 15];
+        return rgb_color(exact.r, exact.g, exact.b);
+    }
+    case ColorMode::indexed_256: return nearest_256(color);
+    default: return ansi_of[color & 7] + (color & 8);
+    }
 }
 
 namespace {
 
+// SGR parameters for colour `shown` (as terminal_color gives it); `base` 30 for a foreground, 40 for a background.
+std::string code_for(ColorMode mode, int shown, int base)
+{
+    const std::string extended = std::to_string(base + 8);
+    switch (mode) {
+    case ColorMode::true_color:
+        return extended + ";2;" + std::to_string(shown >> 16 & 255) + ";" + std::to_string(shown >> 8 & 255) + ";"
+             + std::to_string(shown & 255);
+    case ColorMode::indexed_256: return extended + ";5;" + std::to_string(shown);
+    default: return std::to_string((shown < 8 ? base : base + 60) + (shown & 7));
+    }
+}
+
 ColorCodes make_codes(ColorMode mode)
 {
     ColorCodes codes;
-    for (int color = 0; color < 16; ++color) {
-        const int shown = terminal_color(mode, color);
-        codes.foreground[color] = mode == ColorMode::indexed_256 ? "38;5;" + std::to_string(shown)
-                                : std::to_string((shown < 8 ? 30 : 90) + (shown & 7));
-    }
-    for (int color = 0; color < 8; ++color) {
-        const int shown = terminal_color(mode, color);
-        codes.background[color] = mode == ColorMode::indexed_256 ? "48;5;" + std::to_string(shown)
-                                : std::to_string(40 + shown);
-    }
+    for (int color = 0; color < 16; ++color) codes.foreground[color] = code_for(mode, terminal_color(mode, color), 30);
+    for (int color = 0; color < 8; ++color) codes.background[color] = code_for(mode, terminal_color(mode, color), 40);
     return codes;
 }
 
@@ -89,5 +89,6 @@ const ColorCodes& color_codes(ColorMode mode)
 {
     static const ColorCodes standard = make_codes(ColorMode::standard_16);
     static const ColorCodes indexed = make_codes(ColorMode::indexed_256);
-    return mode == ColorMode::indexed_256 ? indexed : standard;
+    static const ColorCodes exact = make_codes(ColorMode::true_color);
+    return mode == ColorMode::true_color ? exact : mode == ColorMode::indexed_256 ? indexed : standard;
 }

@@ -2,7 +2,6 @@
 // The 16 colours of the PC text screen and their codes on a host terminal.
 
 #include <string>
-#include <string_view>
 
 enum Color {
     black, blue, green, cyan, red, magenta, brown, light_grey,
@@ -12,16 +11,19 @@ enum Color {
 // set_text_color(blinking_black) gives black, blinking text.
 constexpr int blinking_black = 128;
 
-enum class ColorMode { standard_16, indexed_256 };
-
-// 256 colours where the terminal announces them, the 16 standard ones elsewhere.
-ColorMode detect_color_mode(std::string_view term, std::string_view colorterm);
+// How a terminal is given the palette's colours: as its 16 standard colours,
+// as the nearest of its 256-colour palette, or as the exact VGA values.
+enum class ColorMode { standard_16, indexed_256, true_color };
 
 // The xterm 256-colour index nearest to the classic VGA colour.
 int nearest_256(int color);
 
-// The index a terminal shows a palette colour as: 0-15 in the standard
-// colours (ANSI order), 16-255 in the 256-colour palette.
+// A colour given by its red, green and blue, as terminal_color reports it.
+constexpr int rgb_color(int r, int g, int b) { return 1 << 24 | r << 16 | g << 8 | b; }
+
+// The colour a terminal shows a palette colour as: 0-15 in the standard
+// colours (ANSI order), 16-255 in the 256-colour palette, rgb_color(...) in
+// true colour.
 int terminal_color(ColorMode mode, int color);
 
 // SGR parameters (without CSI and 'm') for each foreground 0-15 and background 0-7.

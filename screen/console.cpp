@@ -67,7 +67,9 @@ char32_t displayable(char32_t ch)
     return narrow ? ch : U'?';
 }
 
-void open_console(Host& host, ColorMode mode)
+void open_console(Host& host, ColorMode mode) { open_console(host, TerminalTraits{mode}); }
+
+void open_console(Host& host, const TerminalTraits& traits)
 {
     console = Console{};
     console.fg = light_grey;
@@ -79,7 +81,9 @@ void open_console(Host& host, ColorMode mode)
     console.touched_rows = all_rows;
     host_link = HostLink{};
     host_link.host = &host;
-    host_link.shown.mode = mode;
+    host_link.shown.mode = traits.colors;
+    host_link.shown.background_erase = traits.background_erase;
+    host_link.shown.charset = traits.charset;
 }
 
 void present_screen()

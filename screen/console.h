@@ -10,6 +10,7 @@
 #include "screen/cells.h"
 #include "screen/colors.h"
 #include "screen/host.h"
+#include "screen/terminal_traits.h"
 
 // Absolute cells, inclusive.
 struct Window {
@@ -30,6 +31,8 @@ extern Console console;
 
 // Starts the console afresh on a host: grey on black, full-screen window,
 // no keys pending, the terminal to be painted whole.
+void open_console(Host& host, const TerminalTraits& traits);
+// The same on a UTF-8 terminal whose erases take the background.
 void open_console(Host& host, ColorMode mode);
 
 // Sends the terminal whatever changed on the console since the last frame.

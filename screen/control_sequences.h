@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "screen/utf8.h"
-
 // Decimal digits of n >= 0.
 inline int digits(int n)
 {
@@ -27,7 +25,6 @@ struct Emitter {
     void put(char ch) { out += ch; }
     void put(std::string_view text) { out += text; }
     void put(char ch, int count) { out.append(static_cast<std::size_t>(count), ch); }
-    void put_character(char32_t ch) { append_utf8(out, ch); }
     void put_number(int n)
     {
         char text[12];
@@ -46,7 +43,6 @@ struct Counter {
     void put(char) { ++bytes; }
     void put(std::string_view text) { bytes += static_cast<int>(text.size()); }
     void put(char, int count) { bytes += count; }
-    void put_character(char32_t ch) { bytes += utf8_bytes(ch); }
     void put_number(int n) { bytes += digits(n); }
 };
 

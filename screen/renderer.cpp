@@ -108,13 +108,10 @@ template <class Sink> void change_pen(Sink& out, Pen& pen, const Cell& cell, con
     }
 }
 
-template <class Sink> void draw_cell(Sink& out, Pen& pen, const Cell& cell, const ColorCodes& codes)
-{
-    change_pen(out, pen, cell, codes);
-    out.put_character(cell.ch);
-}
-
 bool blank_on(const Cell& cell, int bg) { return cell.ch == U' ' && cell.bg == bg; }
+
+// The background of a shown cell whose colour is not known: it matches no cell of the console.
+constexpr std::uint8_t unknown_background = 0xFF;
 
 // What an erase is taken to cost beyond its own bytes: the move back after
 // each stretch of other changed cells written over it, and after it.
@@ -133,6 +130,13 @@ struct FrameWriter {
     const ColorCodes& codes;
     Pen pen;
 
+    template <class Sink> void draw_cell(Sink& sink, Pen& with, const Cell& cell) const
+    {
+        change_pen(sink, with, cell, codes);
+        char bytes[4];
+        sink.put(encode_character(shown.charset, cell.ch, bytes));
+    }
+
     const Cell& wanted(int x, int row) const { return frame.screen.at(x - view.left + 1, row); }
 
     void written_up_to(int x, int y)
@@ -147,7 +151,7 @@ struct FrameWriter {
     // to terminal column `to`.
     template <class Sink> void rewrite_up_to(Sink& sink, Pen& with, int to, int row) const
     {
-        for (int x = shown.cursor_x; x < to; ++x) draw_cell(sink, with, wanted(x, row), codes);
+        for (int x = shown.cursor_x; x < to; ++x) draw_cell(sink, with, wanted(x, row));
     }
 
     // Puts the cursor on terminal cell (x, y) of console row `row`, either by
@@ -184,6 +188,7 @@ struct FrameWriter {
     // other kinds, which are written over it afterwards. True when it erased.
     bool erase_from(int column, int row)
     {
+        if (!shown.background_erase) return false;
         const Screen& screen = frame.screen;
         const int bg = screen.at(column, row).bg;
         int blanks = 0, last_blank = column, islands = 0, end = column;
@@ -217,6 +222,27 @@ struct FrameWriter {
         return true;
     }
 
+    // Paints the terminal around the console's screen black, written blank by
+    // blank for a terminal whose erase does not take the background.
+    void fill_surround()
+    {
+        const Cell black_blank{U' ', light_grey, black, false};
+        Emitter emit{out};
+        const int bottom = view.top + screen_rows - view.first_row;  // the screen's last terminal line
+        for (int y = 0; y < frame.size.rows; ++y) {
+            const bool beside = y >= view.top && y <= bottom;
+            const int gaps[2][2] = {{0, beside ? view.left : frame.size.columns},
+                                    {beside ? view.left + screen_columns : frame.size.columns, frame.size.columns}};
+            for (const auto& gap : gaps) {
+                if (gap[0] >= gap[1]) continue;
+                move_cursor(emit, shown.cursor_x, shown.cursor_y, gap[0], y);
+                change_pen(emit, pen, black_blank, codes);
+                emit.put(' ', gap[1] - gap[0]);
+                written_up_to(gap[1] - 1, y);
+            }
+        }
+    }
+
     void render_row(int row)
     {
         const Screen& screen = frame.screen;
@@ -232,7 +258,7 @@ struct FrameWriter {
             const int x = view.left + column - 1;
             reach(x, y, row, want);
             if (want.ch != U' ') {
-                draw_cell(emit, pen, want, codes);
+                draw_cell(emit, pen, want);
                 written_up_to(x, y);
                 ++column;
                 continue;
@@ -302,29 +328,39 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
         select_graphic_rendition(emit, {});
         erase_display(emit);
         cursor_position(emit, 0, 0);
-        out += small_terminal_notice(size);
+        out += encode_text(shown.charset, small_terminal_notice(size));
         return out;
     }
 
     Pen pen{shown.pen_fg, shown.pen_bg, shown.pen_blink};
     std::uint32_t touched_rows = frame.touched_rows;
     if (repaint) {
-        // Everything erased on the background most of the screen has.
-        const Cell blank{U' ', light_grey, static_cast<std::uint8_t>(clearing_background(frame.screen, view, size)),
-                         false};
-        select_graphic_rendition(emit, reset_parts(blank, codes));
-        erase_display(emit);
-        pen = {-1, blank.bg, 0};
-        for (auto& row : shown.screen.cells)
-            for (Cell& cell : row) cell = blank;
         shown.valid = true;
         shown.size = size;
         shown.cursor_x = shown.cursor_y = -1;
         touched_rows = all_rows;
+        if (shown.background_erase) {
+            // Everything erased on the background most of the screen has.
+            const Cell blank{U' ', light_grey, static_cast<std::uint8_t>(clearing_background(frame.screen, view, size)),
+                             false};
+            select_graphic_rendition(emit, reset_parts(blank, codes));
+            erase_display(emit);
+            pen = {-1, blank.bg, 0};
+            for (auto& row : shown.screen.cells)
+                for (Cell& cell : row) cell = blank;
+        } else {
+            // Erased cells show the default colour, which is no colour of the palette: every cell is written.
+            select_graphic_rendition(emit, {});
+            erase_display(emit);
+            pen = {-1, -1, 0};
+            for (auto& row : shown.screen.cells)
+                for (Cell& cell : row) cell = {U' ', light_grey, unknown_background, false};
+        }
     }
     if (touched_rows != 0) out.reserve(512);
 
     FrameWriter writer{out, shown, frame, view, codes, pen};
+    if (repaint && !shown.background_erase) writer.fill_surround();
     for (int row = view.first_row; row <= screen_rows; ++row) {
         if ((touched_rows >> (row - 1) & 1)
             && std::memcmp(frame.screen.cells[row - 1], shown.screen.cells[row - 1], sizeof frame.screen.cells[row - 1]) != 0)

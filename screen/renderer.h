@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screen/cells.h"
+#include "screen/charset.h"
 #include "screen/colors.h"
 #include "screen/host.h"
 
@@ -30,6 +31,8 @@ View view_of(TerminalSize size);
 // What the terminal shows, as far as the renderer knows.
 struct ShownTerminal {
     ColorMode mode = ColorMode::standard_16;
+    bool background_erase = true;  // false: erases fill with the default colour, blanks are written instead
+    Charset charset = Charset::utf8;
     bool valid = false;         // false: repaint everything in the next frame
     TerminalSize size{0, 0};
     Screen screen;              // the console cells as the terminal shows them

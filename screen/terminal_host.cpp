@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "screen/locale_charset.h"
+
 namespace {
 
 // Alternate screen, bracketed paste (so a paste cannot answer), visible cursor.
@@ -379,7 +381,7 @@ TerminalHost host;
 Host* open_terminal_host()
 {
     if (!isatty(tty_in) || !isatty(STDOUT_FILENO) || tcgetattr(tty_in, &saved_mode) != 0) {
-        std::fputs("debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n", stderr);
+        put_text(stderr, "debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n");
         return nullptr;
     }
     if (pipe(wake_pipe) != 0) {
@@ -415,11 +417,4 @@ Host* open_terminal_host()
     host.enter_mode();
     host.read_size();
     return &host;
-}
-
-ColorMode terminal_color_mode()
-{
-    const char* term = std::getenv("TERM");
-    const char* colorterm = std::getenv("COLORTERM");
-    return detect_color_mode(term ? term : "", colorterm ? colorterm : "");
 }

@@ -10,5 +10,3 @@
 // not a terminal.
 Host* open_terminal_host();
 
-// The colours the terminal announces through TERM and COLORTERM.
-ColorMode terminal_color_mode();

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "screen/charset.h"
 #include "tests/pty_session.h"
+#include "tests/test_locales.h"
 
 namespace {
 
@@ -29,8 +32,10 @@ std::string read_all(int fd)
 // Where standard output goes.
 enum class Out { pipe, full_disk, closed };
 
-// Runs the program with pipes for its output (unless told otherwise) and no terminal at all.
-Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe)
+// Runs the program with pipes for its output (unless told otherwise) and no terminal at all;
+// `environment` ("NAME=value") is added to the test's own.
+Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
+             const std::vector<std::string>& environment = {})
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
@@ -42,6 +47,7 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe)
         dup2(err[1], 2);
         if (where == Out::full_disk) dup2(open("/dev/full", O_WRONLY), 1);
         if (where == Out::closed) close(1);
+        for (const std::string& variable : environment) putenv(strdup(variable.c_str()));
         std::string path = program_path();
         std::vector<char*> argv{path.data()};
         std::vector<std::string> copies = arguments;
@@ -123,6 +129,60 @@ TEST(CommandLine, HelpOnATerminalLeavesItAlone)
     EXPECT_TRUE(session.view.contains("Стрелка влево") || session.view.contains("стрелка влево")) << session.view.dump();
     EXPECT_EQ(session.output.find('\x1b'), std::string::npos);
     EXPECT_TRUE(session.mode_restored());
+}
+
+// Every text in the locale's character set; a set without Cyrillic gets one
+// line and status 1 before anything else.
+TEST(CommandLine, TextsInTheLocalesCharacterSet)
+{
+    const std::string& locales = test_locale_path();
+    ASSERT_NE(locales, "") << "localedef (Debian's locales) could not compile the test locales";
+    const std::string generated = "LOCPATH=" + locales, missing = "LOCPATH=/nonexistent";
+    const char* const no_cyrillic = "the locale's character set has no Cyrillic letters";
+    const struct {
+        std::vector<std::string> arguments, environment;
+        int status;
+        Charset charset;
+        const char* out_has;  // in UTF-8, looked for in `charset`; nullptr: nothing on standard output
+        const char* err_has;
+    } cases[] = {
+        {{"--help"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "Использование: debit-credit", nullptr},
+        {{"--help"}, {generated, "LC_ALL=ru_RU.CP1251"}, 0, Charset::cp1251, "«Кредит»", nullptr},
+        {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
+        {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
+        // Not installed: the set the name spells; a name with none, UTF-8.
+        {{"--help"}, {missing, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "Использование: debit-credit", nullptr},
+        {{"--help"}, {missing, "LANG=xx_YY"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
+        {{"--help"}, {"LC_ALL=C"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
+        {{"--help"}, {"LC_ALL=POSIX"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
+        {{}, {generated, "LC_ALL=en_US.ISO-8859-1"}, 1, Charset::utf8, nullptr, no_cyrillic},
+        {{"--help"}, {generated, "LC_ALL=en_US.ISO-8859-1"}, 1, Charset::utf8, nullptr, no_cyrillic},
+        {{"--bogus"}, {generated, "LC_ALL=en_US.ISO-8859-1"}, 1, Charset::utf8, nullptr, no_cyrillic},
+        {{"--version"}, {generated, "LC_ALL=en_US.ISO-8859-1"}, 0, Charset::utf8, "debit-credit 1.0.0\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& a : c.arguments) name += a + " ";
+        for (const std::string& e : c.environment) name += e + " ";
+        SCOPED_TRACE(name);
+        Finished done = run(c.arguments, Out::pipe, c.environment);
+        EXPECT_EQ(done.status, c.status);
+        if (c.out_has) {
+            EXPECT_NE(done.out.find(encode_text(c.charset, c.out_has)), std::string::npos) << done.out;
+        } else {
+            EXPECT_EQ(done.out, "");
+        }
+        if (c.err_has) {
+            EXPECT_NE(done.err.find(encode_text(c.charset, c.err_has)), std::string::npos) << done.err;
+            EXPECT_EQ(done.err.find('\n'), done.err.size() - 1) << done.err;
+        } else {
+            EXPECT_EQ(done.err, "");
+        }
+        if (c.charset != Charset::utf8) {
+            EXPECT_EQ(done.out.find("Использование"), std::string::npos) << "no UTF-8 left";
+            EXPECT_EQ(done.err.find("аргумент"), std::string::npos) << "no UTF-8 left";
+        }
+    }
 }
 
 } // namespace

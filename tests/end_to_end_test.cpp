@@ -12,10 +12,12 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
+#include "screen/colors.h"
 #include "tests/answers.h"
 #include "tests/pty_session.h"
 
@@ -84,15 +86,23 @@ long long seconds_ago(const std::string& iso)
     return std::time(nullptr) - (timegm(&t) - offset);
 }
 
-TEST(EndToEnd, TheTitleScreenInBothColourModes)
+TEST(EndToEnd, TheTitleScreenInEveryColourMode)
 {
     const struct {
         const char* term;
+        std::vector<std::string> environment;
         int blue, brown;
-    } modes[] = {{"xterm-256color", 19, 130}, {"xterm", 4, 3}};
+    } modes[] = {
+        {"xterm-256color", {}, 19, 130},
+        {"xterm", {}, 19, 130},
+        {"linux", {}, 4, 3},
+        {"xterm", {"COLORTERM=truecolor"}, rgb_color(0, 0, 170), rgb_color(170, 85, 0)},
+    };
     for (const auto& mode : modes) {
-        SCOPED_TRACE(mode.term);
-        PtySession session({}, 25, 80, mode.term);
+        SCOPED_TRACE(std::string(mode.term) + (mode.environment.empty() ? "" : ", " + mode.environment[0]));
+        PtyLaunch launch;
+        launch.environment = mode.environment;
+        PtySession session({}, 25, 80, mode.term, launch);
         ASSERT_TRUE(session.wait_for_text(prompt_text, 5000)) << session.view.dump();
         const VtermView& v = session.view;
         EXPECT_EQ(v.row(1).substr(12, 20), "ОРВЕЛИНТАР");

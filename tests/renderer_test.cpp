@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/charset.h"
 #include "screen/console.h"
 #include "screen/host_link.h"
 #include "screen/renderer.h"
+#include "screen/utf8.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"
 #include "tests/vterm_view.h"
@@ -19,22 +21,23 @@ namespace {
 struct RenderedConsole {
     ScriptedHost host;
     VtermView view;
-    ColorMode mode;
+    TerminalTraits traits;
     std::size_t frames_fed = 0;
 
-    RenderedConsole(TerminalSize size, ColorMode mode_) : view(size.rows, size.columns), mode(mode_)
+    RenderedConsole(TerminalSize size, ColorMode mode) : RenderedConsole(size, TerminalTraits{mode}) {}
+    RenderedConsole(TerminalSize size, const TerminalTraits& traits_) : view(size.rows, size.columns), traits(traits_)
     {
         host.terminal = size;
-        open_console(host, mode);
+        open_console(host, traits);
     }
 
-    // Presents a frame and feeds it to the emulator; the frame's size.
+    // Presents a frame and feeds it to the emulator (which reads UTF-8); the frame's size.
     std::size_t present()
     {
         present_screen();
         std::size_t bytes = 0;
         for (; frames_fed < host.frames.size(); ++frames_fed) {
-            view.feed(host.frames[frames_fed]);
+            view.feed(decode_text(traits.charset, host.frames[frames_fed]));
             bytes += host.frames[frames_fed].size();
         }
         return bytes;
@@ -47,12 +50,34 @@ struct RenderedConsole {
         host_link.shown.valid = false;  // as after SIGWINCH
     }
 
-    // Empty when the emulator shows the console exactly.
+    // Empty when the emulator shows the console exactly, each character as
+    // the terminal's character set can show it.
     std::string mismatch() const
     {
-        return view_mismatch(view, console.screen, console.cursor_x, console.cursor_y, host.terminal, mode);
+        Screen showable = console.screen;
+        for (auto& row : showable.cells)
+            for (Cell& cell : row) {
+                std::string utf8;
+                append_utf8(utf8, cell.ch);
+                cell.ch = decode_utf8(decode_text(traits.charset, encode_text(traits.charset, utf8)))[0];
+            }
+        return view_mismatch(view, showable, console.cursor_x, console.cursor_y, host.terminal, traits.colors);
     }
 };
+
+// Where erased cells do not take the background, a frame erases only in the default colours.
+std::string erase_with_colour(const std::string& frame)
+{
+    for (std::size_t at = frame.find("\x1b["); at != std::string::npos; at = frame.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < frame.size() && frame[end] >= 0x20 && frame[end] <= 0x3F) ++end;
+        if (end >= frame.size()) break;
+        const std::string sequence = frame.substr(at, end + 1 - at);
+        const bool erase = frame[end] == 'K' || frame[end] == 'X' || frame[end] == 'J';
+        if (erase && !(sequence == "\x1b[2J" && at >= 3 && frame.compare(at - 3, 3, "\x1b[m") == 0)) return sequence;
+    }
+    return "";
+}
 
 const char* const texts[] = {
     " ", "   ", "Дебет", "   Кредит  ", "О П Е Р А Ц И Я :", "(счет 64 )", "x", "п\\л", "ЁЖ ёж", "                ",
@@ -83,15 +108,21 @@ void random_operation(std::mt19937& random)
 struct RendererCase {
     const char* name;
     TerminalSize size;
-    ColorMode mode;
+    TerminalTraits traits;
 };
 
 const RendererCase renderer_cases[] = {
-    {"80x25, 16 colours", {80, 25}, ColorMode::standard_16},
-    {"80x25, 256 colours", {80, 25}, ColorMode::indexed_256},
-    {"80x24 shows rows 2-25", {80, 24}, ColorMode::standard_16},
-    {"a larger terminal, centred", {101, 31}, ColorMode::indexed_256},
-    {"a wider terminal of 24 rows", {132, 24}, ColorMode::standard_16},
+    {"80x25, 16 colours", {80, 25}, {ColorMode::standard_16}},
+    {"80x25, 256 colours", {80, 25}, {ColorMode::indexed_256}},
+    {"80x24 shows rows 2-25", {80, 24}, {ColorMode::standard_16}},
+    {"a larger terminal, centred", {101, 31}, {ColorMode::indexed_256}},
+    {"a wider terminal of 24 rows", {132, 24}, {ColorMode::standard_16}},
+    {"80x25, true colour", {80, 25}, {ColorMode::true_color}},
+    {"no background erase", {80, 25}, {ColorMode::standard_16, false}},
+    {"no background erase, centred", {101, 31}, {ColorMode::indexed_256, false}},
+    {"no background erase, 24 rows", {80, 24}, {ColorMode::true_color, false}},
+    {"KOI8-R", {80, 25}, {ColorMode::standard_16, true, Charset::koi8_r}},
+    {"CP866, centred, no background erase", {101, 31}, {ColorMode::indexed_256, false, Charset::cp866}},
 };
 
 TEST(Renderer, EveryFrameLeavesTheEmulatorEqualToTheConsole)
@@ -99,7 +130,7 @@ TEST(Renderer, EveryFrameLeavesTheEmulatorEqualToTheConsole)
     for (const RendererCase& c : renderer_cases) {
         for (unsigned seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-            RenderedConsole rendered(c.size, c.mode);
+            RenderedConsole rendered(c.size, c.traits);
             std::mt19937 random(seed);
             for (int frame = 0; frame < 150; ++frame) {
                 int operations = std::uniform_int_distribution<int>(1, 12)(random);
@@ -107,6 +138,9 @@ TEST(Renderer, EveryFrameLeavesTheEmulatorEqualToTheConsole)
                 rendered.present();
                 std::string wrong = rendered.mismatch();
                 ASSERT_EQ(wrong, "") << "after frame " << frame << "\n" << rendered.view.dump();
+                if (!c.traits.background_erase && !rendered.host.frames.empty()) {
+                    ASSERT_EQ(erase_with_colour(rendered.host.frames.back()), "") << "frame " << frame;
+                }
             }
         }
     }

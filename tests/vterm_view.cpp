@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include "screen/colors.h"
 #include "screen/utf8.h"
 
 namespace {
@@ -10,7 +11,7 @@ int color_index(const VTermColor& color, bool foreground)
 {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-    return -2;  // a colour given as RGB: never sent by the program
+    return rgb_color(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
 } // namespace

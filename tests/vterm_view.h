@@ -9,7 +9,7 @@ struct VTermScreen;
 
 struct ViewCell {
     char32_t ch;
-    int fg, bg;      // palette index; -1 for the terminal's default colour
+    int fg, bg;      // palette index or rgb_color(...); -1 for the terminal's default colour
     bool blink;
 };
 
