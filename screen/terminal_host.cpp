@@ -168,12 +168,16 @@ void handle_ending_signals()
 #endif
 }
 
-// The process group in the terminal's foreground may take it over; a
-// terminal without job control (not the controlling one) counts as ours.
-bool in_foreground()
+// Whose the terminal is: the program's when its process group is in the
+// foreground (or the terminal has no job control, not being the controlling
+// one), another job's, or nobody's once it has hung up.
+enum class Owner { program, another_job, nobody };
+
+Owner terminal_owner()
 {
     pid_t foreground = tcgetpgrp(tty_in);
-    return foreground < 0 || foreground == getpgrp();
+    if (foreground >= 0) return foreground == getpgrp() ? Owner::program : Owner::another_job;
+    return errno == ENOTTY ? Owner::program : Owner::nobody;
 }
 
 // A descriptor of the program's own on the terminal at standard output.
@@ -243,7 +247,9 @@ struct TerminalHost final : Host {
     {
         {
             TtouBlocked unstoppable;
-            if (!in_foreground()) return;
+            Owner owner = terminal_owner();
+            if (owner == Owner::nobody) terminal_gone();  // also noticed in the background, where nothing is read
+            if (owner == Owner::another_job) return;
             termios raw = saved_mode;
             raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ keep their meaning
             raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
@@ -251,7 +257,10 @@ struct TerminalHost final : Host {
             raw.c_cflag |= CS8;
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
-            if (tcsetattr(tty_in, TCSANOW, &raw) != 0) return;
+            if (tcsetattr(tty_in, TCSANOW, &raw) != 0) {
+                if (errno == EIO) terminal_gone();
+                return;
+            }
             if (shared_out_flags >= 0) fcntl(tty_out, F_SETFL, shared_out_flags | O_NONBLOCK);
             mode_entered = 1;
         }

@@ -186,4 +186,26 @@ TEST(JobControl, BgLeavesTheTerminalToTheShellUntilFg)
     EXPECT_EQ(shell.settings(), before);
 }
 
+// The terminal goes away while the drill runs in the background, with the
+// hang-up signal ignored (as the shell's `trap '' HUP` passes on): the drill
+// notices it though it reads nothing there, and ends.
+TEST(JobControl, ATerminalThatGoesAwayEndsADrillInTheBackground)
+{
+    Shell shell;
+    shell.run("trap '' HUP");
+    ASSERT_TRUE(shell.start_drill()) << shell.session.view.dump();
+    ASSERT_TRUE(shell.suspend_drill()) << shell.session.view.dump();
+    pid_t drill = shell.only_job();
+    ASSERT_EQ(process_state(drill), 'T');
+    shell.run("bg");
+    shell.session.pump(300);
+    ASSERT_EQ(process_state(drill), 'S');
+
+    auto start = std::chrono::steady_clock::now();
+    shell.session.close_master();
+    while (process_state(drill) != '?' && process_state(drill) != 'Z' && ms_since(start) < 3000) usleep(10000);
+    EXPECT_LE(ms_since(start), 1000) << "still running without a terminal, state " << process_state(drill);
+    if (process_state(drill) != '?') kill(drill, SIGKILL);  // no longer the shell's child: not left behind
+}
+
 } // namespace
