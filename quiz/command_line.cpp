@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiz/drill_record.h"
 #include "quiz/start_program.h"
@@ -44,14 +46,14 @@ constexpr const char* usage =
 
 constexpr const char* version = "debit-credit " DEBIT_CREDIT_VERSION "\n";
 
-// Writes `text` to standard output. Returns the exit status: 1, after a line
-// on standard error, when it could not be written (a full disk, a closed
-// descriptor).
-int print(const std::string& text, const char* what)
+// Writes a UTF-8 text to standard output, in the locale's character set.
+// Returns the exit status: 1, after a line on standard error, when it could
+// not be written (a full disk, a closed descriptor).
+int print(std::string_view utf8, const char* what)
 {
     errno = 0;
-    bool written = std::fputs(text.c_str(), stdout) >= 0;
-    written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+    put_text(stdout, utf8);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (written) return 0;
     const std::string reason = std::strerror(errno);
     put_text(stderr, std::string("debit-credit: не удалось вывести ") + what + ": " + reason + "\n");
@@ -103,37 +105,37 @@ std::string printable(std::string_view text)
 
 int run_command_line(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--version") return print(version, "версию");
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    if (arguments.size() == 1 && arguments[0] == "--version") return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
     if (!locale_charset()) {
         std::fputs(charset_unusable_line, stderr);
         return 1;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--help")
-        return print(encode_text(*locale_charset(), usage), "справку");
+    if (arguments.size() == 1 && arguments[0] == "--help") return print(usage, "справку");
     bool review = false;
-    const char* results = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
+    std::optional<std::string> results;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
         if (a == "--review" && !review) {
             review = true;
-        } else if (a == "--results" && !results && i + 1 < argc) {
-            results = argv[++i];
+        } else if (a == "--results" && !results && i + 1 < arguments.size()) {
+            results = arguments[++i];
         } else if (a.starts_with("--results=") && !results) {
-            results = argv[i] + 10;
+            results = a.substr(10);
         } else if (a == "--results" && !results) {
             put_text(stderr, "debit-credit: после --results нужно имя файла; см. debit-credit --help\n");
             return 2;
         } else {
-            put_text(stderr, "debit-credit: неизвестный аргумент «" + printable(argv[i]) + "»; см. debit-credit --help\n");
+            put_text(stderr, "debit-credit: неизвестный аргумент «" + printable(a) + "»; см. debit-credit --help\n");
             return 2;
         }
     }
     record.review = review;
     if (results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(record.results, results); !why.empty()) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(results) + "»: " + why + "\n");
+        if (std::string why = open_results_file(record.results, *results); !why.empty()) {
+            put_text(stderr, "debit-credit: файл результатов «" + printable(*results) + "»: " + why + "\n");
             return 1;
         }
         record.keep_results = true;

@@ -1,11 +1,9 @@
 #include "quiz/drill_record.h"
 
-#include <cstdio>
-#include <pwd.h>
-#include <unistd.h>
-
+#include "screen/locale_charset.h"
 #include "screen/pause.h"
 #include "screen/program_end.h"
+#include "screen/terminal_host.h"
 
 DrillRecord record;
 
@@ -20,7 +18,7 @@ void save_on_ending(Ending& ending)
         save_results(quit ? DrillEnding::quit : DrillEnding::broken_off);
     }
     if (record.save_error == 0) return;
-    std::fprintf(stderr, "debit-credit: %s\n", not_saved_text().c_str());
+    put_text(stderr, "debit-credit: " + not_saved_text() + "\n");
     // Ctrl-C, a signal and a lost terminal already end with a status of their own.
     if (ending.signal == 0 && ending.status == 0) ending.status = status_results_not_saved;
 }
@@ -29,11 +27,8 @@ void save_on_ending(Ending& ending)
 
 void identify_student()
 {
-    const uid_t uid = getuid();
-    const passwd* user = getpwuid(uid);
-    record.login = user && user->pw_name ? user->pw_name : std::to_string(uid);
-    char name[256] = {};
-    record.host = gethostname(name, sizeof name - 1) == 0 ? name : "";
+    record.login = login_name();
+    record.host = computer_name();
 }
 
 void begin_record(std::time_t wall_now)

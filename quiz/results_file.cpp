@@ -107,25 +107,3 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     lock_whole_file(file.fd, F_UNLCK);
     return error;
 }
-
-std::string results_failure_reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: return "нет права на запись";
-    case ENOENT: return "нет такого каталога";
-    case ENOTDIR: return "часть пути не каталог";
-    case EISDIR: return "это каталог";
-    case ELOOP: return "это символическая ссылка";
-    case EINVAL:
-    case ENXIO: return "это не обычный файл";
-    case EROFS: return "файловая система только для чтения";
-    case ENOSPC: return "нет места на диске";
-    case EDQUOT: return "превышена квота";
-    case EFBIG: return "файл слишком велик";
-    case EIO: return "ошибка ввода-вывода";
-    case ETIMEDOUT: return "файл занят другой программой";
-    case ENAMETOOLONG: return "слишком длинное имя";
-    }
-    return std::string("ошибка ") + std::to_string(error) + " (" + std::strerror(error) + ")";
-}

@@ -33,14 +33,32 @@ std::string csv_field(std::string_view text)
     return quoted + "\"";
 }
 
+namespace {
+
+// Days from 1970-01-01 to a date of the Gregorian calendar.
+long long days_from_civil(long long year, int month, int day)
+{
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long year_of_era = year - era * 400;
+    const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+} // namespace
+
 std::string iso_8601_local(std::time_t t)
 {
-    std::tm local{};
-    localtime_r(&t, &local);
+    // The program has one thread, so localtime's shared result is safe here.
+    const std::tm local = *std::localtime(&t);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-    // %z gives +0300; the extended form wants the colon.
-    long offset_min = local.tm_gmtoff / 60;
+    // The offset from UTC is what the local time reads past t; %z would give
+    // +0300 (and is not portable), the extended form wants the colon.
+    const long long local_s = days_from_civil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) * 86400
+                            + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    long offset_min = static_cast<long>((local_s - static_cast<long long>(t)) / 60);
     char sign = offset_min < 0 ? '-' : '+';
     if (offset_min < 0) offset_min = -offset_min;
     char zone[32];

@@ -8,19 +8,17 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "screen/locale_charset.h"
+#include "screen/mode_sequences.h"
+#include "screen/terminal_traits.h"
 
 namespace {
-
-// Alternate screen, bracketed paste (so a paste cannot answer), visible cursor.
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?2004h\x1b[?25h";
-// Undoes everything the program may have left set, a half-sent frame included.
-constexpr char restore_sequence[] = "\x1b[?2026l\x1b[m\x1b[?2004l\x1b[?25h\x1b[?1049l";
 
 // How long an ending waits for a terminal that does not read before it
 // gives up on sending the restoring bytes.
@@ -426,4 +424,35 @@ Host* open_terminal_host()
     host.enter_mode();
     host.read_size();
     return &host;
+}
+
+TerminalTraits host_terminal_traits(bool true_color_confirmed)
+{
+    const char* term_variable = std::getenv("TERM");
+    const char* colorterm_variable = std::getenv("COLORTERM");
+    const std::string_view term = term_variable ? term_variable : "";
+    const std::optional<TerminfoFacts> entry = read_terminfo(term);
+    TerminalTraits traits;
+    traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry, true_color_confirmed);
+    traits.background_erase = choose_background_erase(term, entry);
+    traits.charset = locale_charset().value_or(Charset::utf8);
+    return traits;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+std::string login_name()
+{
+    const uid_t uid = getuid();
+    const passwd* user = getpwuid(uid);
+    return user && user->pw_name ? user->pw_name : std::to_string(uid);
+}
+
+std::string computer_name()
+{
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? name : "";
 }

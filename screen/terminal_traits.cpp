@@ -65,16 +65,3 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
     if (entry) return entry->background_erase;
     return family(term) != "screen";
 }
-
-TerminalTraits host_terminal_traits(bool true_color_confirmed)
-{
-    const char* term_variable = std::getenv("TERM");
-    const char* colorterm_variable = std::getenv("COLORTERM");
-    const std::string_view term = term_variable ? term_variable : "";
-    const std::optional<TerminfoFacts> entry = read_terminfo(term);
-    TerminalTraits traits;
-    traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry, true_color_confirmed);
-    traits.background_erase = choose_background_erase(term, entry);
-    traits.charset = locale_charset().value_or(Charset::utf8);
-    return traits;
-}

@@ -36,5 +36,6 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
 
 // The traits of the terminal the program runs on: TERM, COLORTERM, its
 // terminfo entry, the locale's character set (UTF-8 where that cannot show
-// Cyrillic) and whether it confirmed true colour when asked.
+// Cyrillic) and whether it confirmed true colour when asked. Each host
+// terminal has its own (terminal_host.cpp, windows_host.cpp).
 TerminalTraits host_terminal_traits(bool true_color_confirmed);

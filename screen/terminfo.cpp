@@ -54,10 +54,10 @@ std::optional<TerminfoFacts> parse_terminfo(std::string_view bytes)
     if (booleans > bce_index) facts.background_erase = bytes[booleans_at + bce_index] == 1;
     if (numbers > colors_index) {
         const std::size_t at = numbers_at + colors_index * number_size;
-        long value = little_16(bytes, at);
-        if (number_size == 4) value |= long(little_16(bytes, at + 2)) << 16;
+        long long value = little_16(bytes, at);  // 32 bits do not hold it where long has 32
+        if (number_size == 4) value |= static_cast<long long>(little_16(bytes, at + 2)) << 16;
         // Negative: absent or cancelled.
-        const bool negative = number_size == 2 ? value >= 0x8000 : value >= 0x80000000L;
+        const bool negative = number_size == 2 ? value >= 0x8000 : value >= 0x80000000LL;
         facts.colors = negative ? -1 : static_cast<int>(value);
     }
     return facts;

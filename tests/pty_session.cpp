@@ -220,7 +220,9 @@ bool PtySession::mode_restored() const
         && std::memcmp(now.c_cc, mode_before.c_cc, sizeof now.c_cc) == 0;
 }
 
-long PtySession::cpu_ticks() const
+long PtySession::cpu_ticks() const { return cpu_ticks_of(pid); }
+
+long cpu_ticks_of(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;

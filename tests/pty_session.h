@@ -77,3 +77,6 @@ std::map<int, bool> private_modes(const std::string& output);
 
 // A wait status in words, for comparing and for failure messages.
 std::string status_text(int status);
+
+// CPU time a process has used, in clock ticks.
+long cpu_ticks_of(pid_t pid);
