@@ -2,14 +2,15 @@
 # Installs what the tests need when it is missing, builds, and runs every
 # test: the normal build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, each fuzz target for a bounded time, and the
-# run command of the README as on a machine without the test packages.
+# run command of the README as on a machine without the test packages, and
+# the Windows program cross-built with its in-process tests, run under wine.
 # Every build here asks for its parts explicitly (a missing package is an
 # error) and turns warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
-  dpkg-dev file lintian man-db locales screen)
+  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -126,3 +127,31 @@ fi
 grep -q 'GTest' "$log"
 rm -rf build-bare-tests "$log"
 echo "bare machine: $printed"
+
+echo "== cross-build for Windows; its tests and the program under wine"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDEBIT_CREDIT_TESTS=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-windows
+# Nothing but Windows' own libraries.
+dlls=$(x86_64-w64-mingw32-objdump -p build-windows/debit-credit.exe | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
+echo "debit-credit.exe imports: $dlls"
+for dll in $dlls; do
+  case "${dll,,}" in
+    advapi32.dll | kernel32.dll | msvcrt.dll | shell32.dll) ;;
+    *) echo "debit-credit.exe needs $dll, which Windows does not bring" >&2; exit 1 ;;
+  esac
+done
+(cd build-windows && cpack -G ZIP >/dev/null)
+cmake -E tar tf build-windows/debit-credit-*-windows-x86_64.zip
+
+# A prefix of its own, never the user's; every wine step is bounded in time.
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+end_wine() {
+  WINEPREFIX=$WINEPREFIX timeout 20 wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap end_wine EXIT
+timeout 600 ctest --test-dir build-windows --output-on-failure --timeout 300
+timeout 600 ./build/tests/wine_smoke_tests "$wine" build-windows/debit-credit.exe
