@@ -69,12 +69,21 @@ bool write_console(HANDLE handle, std::string_view utf8)
     return true;
 }
 
+// The restoring bytes in the console's UTF-16, made before they are needed:
+// after a fault the heap is not to be trusted.
+std::u16string restore_wide;
+
 // Whatever state the program is in, a fault included: gives the console back
 // once. Only the console's own calls from here on.
 void restore_console()
 {
     if (InterlockedExchange(&taken_over, 0) == 0) return;
-    write_console(console_out, restore_sequence);
+    const wchar_t* rest = reinterpret_cast<const wchar_t*>(restore_wide.data());
+    DWORD left = static_cast<DWORD>(restore_wide.size());
+    for (DWORD written = 0; left > 0 && WriteConsoleW(console_out, rest, left, &written, nullptr) && written > 0;) {
+        rest += written;
+        left -= written;
+    }
     SetConsoleMode(console_out, saved_output_mode);
     SetConsoleMode(console_in, saved_input_mode);
     SetConsoleCP(saved_input_code_page);
@@ -310,6 +319,7 @@ Host* open_terminal_host()
     wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&output_lock);
     QueryPerformanceFrequency(&host.ticks_per_second);
+    restore_wide = utf16_of(restore_sequence);
     InterlockedExchange(&taken_over, 1);
 
     // A stack overflow still leaves the fault filter room to run.
