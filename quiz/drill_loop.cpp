@@ -13,7 +13,6 @@ namespace {
 // written is said on it, under the result.
 void save_finished_drill()
 {
-    record.finished = true;
     if (!record.keep_results) return;
     present_screen();  // the result is shown even while the file is waited for
     if (save_results(DrillEnding::finished) == 0) return;

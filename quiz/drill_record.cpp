@@ -37,7 +37,7 @@ void begin_record(std::time_t wall_now)
     record.started_ms = clock_ms();
     record.asked = record.right = 0;
     record.mistakes.clear();
-    record.finished = record.saved = false;
+    record.saved = false;
     record.save_error = 0;
     set_before_ending(save_on_ending);
 }

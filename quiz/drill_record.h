@@ -24,7 +24,6 @@ struct DrillRecord {
     long long started_ms = 0;      // the same moment on the host's clock
     int asked = 0, right = 0;      // questions answered, and answered right
     std::vector<Mistake> mistakes;
-    bool finished = false;  // the final screen was reached
     bool saved = false;     // the results line was written, or tried
     int save_error = 0;     // errno value of a failed write
 };
