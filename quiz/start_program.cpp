@@ -4,13 +4,13 @@
 
 #include "quiz/drill_loop.h"
 #include "quiz/drill_record.h"
+#include "quiz/instruction_box.h"
 #include "quiz/operation_bank.h"
 #include "quiz/question_order.h"
+#include "quiz/title_screen.h"
 #include "screen/console.h"
-#include "quiz/instruction_box.h"
 #include "screen/keys.h"
 #include "screen/pause.h"
-#include "quiz/title_screen.h"
 
 namespace {
 
