@@ -135,7 +135,7 @@ TEST_F(DrillResults, OnlyOneLineWhateverFollowsTheFinalScreen)
         {"Esc", false, esc, 0},
         {"through the review", true, right_arrow + right_arrow, 0},
         {"Esc in the review", true, right_arrow + esc, 0},
-        {"Ctrl-C in the review", true, right_arrow + "\x03", -1},
+        {"Ctrl-C in the review", true, right_arrow + "\x03", 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,9 +146,8 @@ TEST_F(DrillResults, OnlyOneLineWhateverFollowsTheFinalScreen)
         ScriptedHost host;
         answer_questions(host, order, {7});
         host.type(c.keys);
-        if (c.keys.ends_with("\x03")) host.break_at = 54 * 2000 + 5000 + 1;
-        const int status = run_recorded_drill(host, order);
-        EXPECT_EQ(status, c.keys.ends_with("\x03") ? 255 : c.status);
+        if (c.keys.ends_with("\x03")) host.break_at = 54 * 2000 + 5000 + 1;  // its signal, while the review waits
+        EXPECT_EQ(run_recorded_drill(host, order), c.status);
         const std::string text = read_file(path);
         EXPECT_EQ(text.find(results_header()), 0u);
         EXPECT_EQ(text.find(results_header(), 1), std::string::npos) << "the header once";

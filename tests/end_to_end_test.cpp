@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string right_arrow = "\x1b[C", left_arrow = "\x1b[D", enter = "\r";
+// The first line of a results file.
+const std::string csv_header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
 
 long long ms_since(Clock::time_point start)
 {
@@ -191,10 +193,9 @@ TEST(EndToEnd, AllFiftyFourQuestions)
 
     // The line is in the file as the final screen shows.
     const std::string text = read_file(results);
-    const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
-    ASSERT_EQ(text.substr(0, header.size()), header) << text;
+    ASSERT_EQ(text.substr(0, csv_header.size()), csv_header) << text;
     std::smatch line;
-    const std::string after_header = text.substr(header.size());
+    const std::string after_header = text.substr(csv_header.size());
     ASSERT_TRUE(std::regex_match(after_header, line,
                                  results_line_for("finished,54,52,96\\.30",
                                                   std::to_string(wrong[0]) + " " + std::to_string(wrong[1]))))
@@ -250,8 +251,7 @@ TEST(EndToEnd, ABrokenOffDrillLeavesItsLine)
         ASSERT_TRUE(session.wait_for_text("Заданных вопросов = 1 ", 3000)) << session.view.dump();
         EXPECT_EQ(read_file(results), "") << "nothing before the end";
         if (c.hang_up) {
-            close(session.master);
-            session.master = -1;
+            session.close_master();
         } else {
             kill(session.pid, SIGTERM);
         }
@@ -266,9 +266,8 @@ TEST(EndToEnd, ABrokenOffDrillLeavesItsLine)
             EXPECT_TRUE(session.mode_restored());
         }
         const std::string text = read_file(results);
-        const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
-        ASSERT_EQ(text.substr(0, std::min(text.size(), header.size())), header) << text;
-        EXPECT_TRUE(std::regex_match(text.substr(header.size()), results_line_for("broken off,1,1,1\\.85", "")))
+        ASSERT_EQ(text.substr(0, std::min(text.size(), csv_header.size())), csv_header) << text;
+        EXPECT_TRUE(std::regex_match(text.substr(csv_header.size()), results_line_for("broken off,1,1,1\\.85", "")))
             << text;
     }
 }

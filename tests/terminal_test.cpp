@@ -208,7 +208,6 @@ TEST(Terminal, AStalledTerminalDoesNotHoldTheProgram)
             session.send("\x03");
         ASSERT_TRUE(session.wait_exit(3000, false)) << "still held by the terminal";
         EXPECT_LE(ms_since(start), 1800);
-        std::fprintf(stderr, "took %lld\n", ms_since(start));
         EXPECT_EQ(status_text(session.status), status_text(c.status));
         EXPECT_TRUE(session.mode_restored());
     }
@@ -250,7 +249,7 @@ TEST(Terminal, AResizeRepaintsCentredOrShowsTheNotice)
     EXPECT_TRUE(session.wait_for([](const VtermView& v) { return v.cell(20, 17).ch == U'Л'; }, 3000)) << session.view.dump();
     session.resize(20, 60);
     EXPECT_TRUE(session.wait_for_text("Нужно не меньше 80×24, сейчас 60×20.", 3000)) << session.view.dump();
-    // Keys still work while the notice is up, and a larger size brings the screen back.
+    // A larger size brings the screen back, and Esc still ends the program.
     session.resize(25, 80);
     EXPECT_TRUE(session.wait_for([](const VtermView& v) { return v.cell(20, 18).ch == U'Л'; }, 3000)) << session.view.dump();
     session.send("\x1b");
