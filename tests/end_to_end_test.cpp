@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
+#include "screen/charset.h"
 #include "screen/colors.h"
 #include "tests/answers.h"
 #include "tests/pty_session.h"
+#include "tests/test_locales.h"
 
 namespace {
 
@@ -270,6 +272,39 @@ TEST(EndToEnd, ABrokenOffDrillLeavesItsLine)
         EXPECT_TRUE(std::regex_match(text.substr(csv_header.size()), results_line_for("broken off,1,1,1\\.85", "")))
             << text;
     }
+}
+
+// In a KOI8-R locale, the line that says the results were not saved is in
+// KOI8-R too, like every other text. The file may not grow at all.
+TEST(EndToEnd, TheResultsFailureLineInTheLocalesCharacterSet)
+{
+    const std::string& locales = test_locale_path();
+    ASSERT_NE(locales, "") << "localedef (Debian's locales) could not compile the test locales";
+    TempDir dir;
+    PtyLaunch launch;
+    launch.command = {"/usr/bin/prlimit", "--fsize=0:unlimited", program_path(), "--results", dir.path + "/results.csv"};
+    launch.environment = {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"};
+    PtySession session({}, 25, 80, "xterm-256color", launch);
+    // Written since the output had `from` bytes.
+    auto written = [&session](const char* utf8, std::size_t from = 0) {
+        const std::string bytes = encode_text(Charset::koi8_r, utf8);
+        return [&session, bytes, from](const VtermView&) { return session.output.find(bytes, from) != std::string::npos; };
+    };
+    ASSERT_TRUE(session.wait_for(written("Нажмите клавишу"), 5000)) << session.output;
+    session.send(right_arrow);
+    ASSERT_TRUE(session.wait_for(written("Кредит"), 15000)) << session.output;
+    session.send(left_arrow + enter);
+    ASSERT_TRUE(session.wait_for(written("Заданных вопросов"), 8000)) << session.output;
+    // Esc at the second question, once its label has gone.
+    ASSERT_TRUE(session.wait_for(written("Кредит", session.output.size()), 5000)) << session.output;
+    session.send("\x1b");
+    ASSERT_TRUE(session.wait_exit(5000));
+    EXPECT_EQ(status_text(session.status), status_text(3 << 8));
+    const std::string after = session.output.substr(session.output.rfind("\x1b[?1049l"));
+    EXPECT_NE(after.find(encode_text(Charset::koi8_r, "debit-credit: Результат не записан в файл: файл слишком велик\r\n")),
+              std::string::npos)
+        << after;
+    EXPECT_EQ(after.find("Результат"), std::string::npos) << "UTF-8 on a KOI8-R terminal";
 }
 
 } // namespace
