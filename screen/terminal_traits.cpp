@@ -10,18 +10,13 @@ namespace {
 // The terminal family: TERM up to its first '-' or '.'.
 std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
 
-bool ends_with(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 bool only_16_colours(std::string_view term)
 {
     const std::string_view name = family(term);
-    if (name.size() > 2 && name.substr(0, 2) == "vt" && std::isdigit(static_cast<unsigned char>(name[2]))) return true;
+    if (name.size() > 2 && name.starts_with("vt") && std::isdigit(static_cast<unsigned char>(name[2]))) return true;
     for (std::string_view known : {"linux", "ansi", "pcansi", "cons25", "cygwin", "sun", "wsvt25", "hurd", "dumb"})
         if (name == known) return true;
-    return term.empty() || ends_with(term, "-16color") || ends_with(term, "-mono") || ends_with(term, "-m");
+    return term.empty() || term.ends_with("-16color") || term.ends_with("-mono") || term.ends_with("-m");
 }
 
 bool known_to_draw_256(std::string_view term)
@@ -49,7 +44,7 @@ ColorMode choose_color_mode(std::string_view term, std::string_view colorterm, c
     if (only_16_colours(term)) return ColorMode::standard_16;
     const std::string_view outer = outer_of_screen(term);
     if (!outer.empty() && only_16_colours(outer)) return ColorMode::standard_16;
-    const bool true_color = colorterm == "truecolor" || colorterm == "24bit" || ends_with(term, "-direct")
+    const bool true_color = colorterm == "truecolor" || colorterm == "24bit" || term.ends_with("-direct")
                          || true_color_confirmed;
     if (true_color && family(term) != "screen") return ColorMode::true_color;
     if (known_to_draw_256(term)) return ColorMode::indexed_256;
