@@ -13,6 +13,7 @@
 #include "screen/console.h"
 #include "screen/locale_charset.h"
 #include "screen/terminal_host.h"
+#include "screen/utf8.h"
 
 namespace {
 
@@ -60,12 +61,13 @@ int print(std::string_view utf8, const char* what)
     return 1;
 }
 
-// Bytes a UTF-8 character takes, from its first byte; 0 when it cannot start one.
+// Bytes of the whole multi-byte UTF-8 character at `at`; 0 where none starts
+// there, or where it is a C1 control.
 std::size_t utf8_sequence(std::string_view text, std::size_t at)
 {
     unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (need == 0 || at + need > text.size()) return 0;
+    std::size_t need = utf8_sequence_length(lead);
+    if (need < 2 || at + need > text.size()) return 0;
     for (std::size_t i = 1; i < need; ++i)
         if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
     // C1 controls (U+0080-U+009F) act on a terminal as their Esc forms do.

@@ -6,8 +6,7 @@ std::u32string decode_utf8(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t need = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        std::size_t need = utf8_sequence_length(lead);
         char32_t ch = need == 1 ? lead : need == 2 ? lead & 0x1F : need == 3 ? lead & 0x0F : lead & 0x07;
         bool ok = need > 0 && i + need <= text.size();
         for (std::size_t k = 1; ok && k < need; ++k) {

@@ -12,5 +12,12 @@ void append_utf8(std::string& out, char32_t ch);
 // Writes the character's UTF-8 bytes (at most 4) to `out`; their number.
 std::size_t put_utf8(char32_t ch, char* out);
 
+// Bytes a UTF-8 sequence takes, from its first byte; 0 for a byte that
+// cannot start one (a continuation byte, an overlong lead, F5-FF).
+inline std::size_t utf8_sequence_length(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
 // Bytes the character takes in UTF-8.
 inline int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
