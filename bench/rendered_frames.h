@@ -9,9 +9,10 @@
 #include "bench/drill_frames.h"
 #include "screen/colors.h"
 #include "screen/host.h"
+#include "screen/mode_sequences.h"
 
 // What the terminal host writes once, before the first frame.
-constexpr std::size_t mode_entering_bytes = sizeof "\x1b[?1049h\x1b[?2004h\x1b[?25h" - 1;
+constexpr std::size_t mode_entering_bytes = sizeof enter_sequence - 1;
 
 // A frame may cost at most this many times its lower bound.
 constexpr double bound_limit = 1.25;
