@@ -27,15 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string right_arrow = "\x1b[C", left_arrow = "\x1b[D", enter = "\r";
 // The first line of a results file.
 const std::string csv_header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
-
-long long ms_since(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // The operation whose text stands on row 11 (terminal row 10 at 80x25), or 0.
 OperationNumber operation_shown(const VtermView& view) { return operation_in(view.row(10)); }

@@ -15,7 +15,6 @@
 
 namespace {
 
-const std::string title_text = "Лабораторная работа номер 2 ( часть 1 )";
 const std::string done_mark = "<done>";
 
 PtyLaunch interactive_shell()
@@ -91,11 +90,6 @@ struct Shell {
         return !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
     }
 };
-
-long long ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
 
 TEST(JobControl, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
 {

@@ -16,6 +16,11 @@
 
 std::string program_path() { return DEBIT_CREDIT_PROGRAM; }
 
+long long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 PtySession::PtySession(const std::vector<std::string>& arguments, int rows, int columns, const std::string& term,
                        const PtyLaunch& launch)
     : view(rows, columns)

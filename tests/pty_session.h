@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,6 +69,13 @@ struct PtySession {
 
 // The built program.
 std::string program_path();
+
+// Lines of the title screen the terminal tests wait for.
+inline const std::string title_text = "Лабораторная работа номер 2 ( часть 1 )";
+inline const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
+
+// Milliseconds of real time since `start`.
+long long ms_since(std::chrono::steady_clock::time_point start);
 
 // A process's state letter in /proc (R, S, T, Z ...); '?' when it is gone.
 char process_state(pid_t pid);

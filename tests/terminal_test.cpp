@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string title_text = "Лабораторная работа номер 2 ( часть 1 )";
-const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string left_alternate_screen = "\x1b[?1049l";
 const std::string typed_ahead = "echo typed ahead\r";
 
@@ -30,11 +28,6 @@ testing::AssertionResult modes_given_back(const std::string& output)
         if (modes.count(mode) && modes[mode]) return testing::AssertionFailure() << "mode " << mode << " left on";
     if (modes.count(25) && !modes[25]) return testing::AssertionFailure() << "the cursor left hidden";
     return testing::AssertionSuccess();
-}
-
-long long ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(Terminal, EscAtTheTitleEndsWithStatus0AndTheModeBack)

@@ -17,7 +17,6 @@
 
 namespace {
 
-const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string label_text = "О П Е Р А Ц И Я";
 const std::string right_arrow = "\x1b[C", left_arrow = "\x1b[D";
 constexpr int red = 124, blue = 19;  // as the 256-colour palette shows them
