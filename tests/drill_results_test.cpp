@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/recorded_drill.h"
+#include "tests/time_zone.h"
 
 namespace {
 
@@ -28,16 +28,12 @@ std::string read_file(const std::string& path)
 
 struct DrillResults : testing::Test {
     FreshRecord fresh;
+    TimeZone utc{"UTC0"};
     std::string dir, path;
-    std::string tz_before;
-    bool had_tz = false;
     QuestionOrder order = reversed_order();
 
     void SetUp() override
     {
-        if (const char* tz = std::getenv("TZ")) tz_before = tz, had_tz = true;
-        setenv("TZ", "UTC0", 1);
-        tzset();
         char name[] = "/tmp/drill-results-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
@@ -47,11 +43,6 @@ struct DrillResults : testing::Test {
     void TearDown() override
     {
         std::filesystem::remove_all(dir);
-        if (had_tz)
-            setenv("TZ", tz_before.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
 
     // As the command line does with --results, for a student "ivanov" at "lab-7".

@@ -1,36 +1,14 @@
 // The results line: its fields, their quoting, the time with its offset.
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "quiz/results_line.h"
+#include "tests/time_zone.h"
 
 namespace {
-
-// Runs with TZ set to `zone`, then puts the old one back.
-struct TimeZone {
-    std::string before;
-    bool had;
-    explicit TimeZone(const char* zone)
-    {
-        const char* tz = std::getenv("TZ");
-        had = tz != nullptr;
-        if (had) before = tz;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (had)
-            setenv("TZ", before.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-};
 
 TEST(ResultsLine, FieldsThatNeedQuotingAreQuoted)
 {
