@@ -8,11 +8,14 @@
 
 #include "bench/drill_frames.h"
 #include "screen/colors.h"
+#include "screen/control_sequences.h"
 #include "screen/host.h"
 #include "screen/mode_sequences.h"
 
-// What the terminal host writes once, before the first frame.
-constexpr std::size_t mode_entering_bytes = sizeof enter_sequence - 1;
+// What the terminal host writes once, before the first frame: the modes and
+// the cursor's shape (the start-up query, a question and no part of a frame,
+// left out).
+constexpr std::size_t mode_entering_bytes = sizeof enter_sequence - 1 + cursor_blinking_underline.size();
 
 // A frame may cost at most this many times its lower bound.
 constexpr double bound_limit = 1.25;

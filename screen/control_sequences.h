@@ -152,3 +152,12 @@ template <class Sink> void private_mode(Sink& out, int mode, bool on)
 
 // DEC private modes the program sets.
 constexpr int synchronized_update_mode = 2026;  // the terminal holds the screen until reset
+
+// DECSCUSR: the cursor's shape; 3 is a blinking underline, 0 the terminal's own.
+constexpr std::string_view cursor_blinking_underline = "\x1b[3 q";
+constexpr std::string_view cursor_shape_default = "\x1b[0 q";
+
+// The progressive keyboard enhancement protocol: push flags 1 (disambiguate
+// escape codes: Esc, and Ctrl with a letter, sent as CSI u keys), pop them.
+constexpr std::string_view keyboard_disambiguate_on = "\x1b[>1u";
+constexpr std::string_view keyboard_disambiguate_off = "\x1b[<u";

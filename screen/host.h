@@ -44,6 +44,12 @@ struct Host {
     // Drops whatever was typed and not yet handed out by wait.
     virtual void discard_input() = 0;
 
+    // Ctrl-C, Ctrl-Z or Ctrl-\ (0x03, 0x1a, 0x1c) came as a key, from a
+    // terminal that reports them so instead of the system's raising their
+    // signals: the host acts as it does on the signal. Hosts whose terminal
+    // never does this ignore it.
+    virtual void control_key(char) {}
+
     // Gives the terminal back, drops type-ahead, writes `farewell` to the
     // restored terminal and ends the process.
     [[noreturn]] virtual void end(int status, std::string_view farewell) = 0;

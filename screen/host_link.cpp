@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 HostLink host_link;
 
@@ -31,6 +32,7 @@ bool take_input(long long deadline_ms)
         feed_key_bytes(host_link.keys, input, host_link.host->now_ms());
         if (!view_of(host_link.host->size()).fits) drop_unseen_keys(before);
     }
+    for (char control : std::exchange(host_link.keys.controls, {})) host_link.host->control_key(control);
     if (repaint) host_link.shown.valid = false;
     return !input.empty();
 }

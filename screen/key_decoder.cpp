@@ -11,14 +11,60 @@ constexpr std::string_view paste_end = "\x1b[201~";
 // (Pastes and control strings are not kept: they are dropped as they come.)
 constexpr std::size_t longest_sequence = 512;
 
-enum class KeyKind { incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string };
+enum class KeyKind { incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string, enter, control };
 
 struct Match {
     KeyKind kind;
     std::size_t length;  // bytes consumed (0 while incomplete)
+    char control = 0;    // for KeyKind::control: the control character the key stands for
 };
 
 Match incomplete() { return {KeyKind::incomplete, 0}; }
+
+// A key in the progressive keyboard enhancement protocol, where it is on:
+// CSI code[:alternates] [; modifiers[:event]] u. Esc, the keypad's Enter and
+// arrows, and Ctrl-C, Ctrl-Z and Ctrl-\ (which the terminal no longer turns
+// into signals there) count; so does nothing else, a key's release included.
+Match protocol_key(std::string_view parameters, std::size_t length)
+{
+    const Match ignored{KeyKind::ignored, length};
+    int code = 0, modifiers = 1, event = 1, field = 0;
+    bool sub_field = false;
+    for (char c : parameters) {
+        if (c == ';') {
+            ++field, sub_field = false;
+            if (field == 1) modifiers = 0;
+            if (field == 2) return ignored;  // text as code points: flags never asked for
+        } else if (c == ':') {
+            if (field == 1 && !sub_field) event = 0;
+            sub_field = true;
+        } else if (c < '0' || c > '9') {
+            return ignored;
+        } else {
+            int& value = field == 0 ? code : sub_field ? event : modifiers;
+            if (field == 0 && sub_field) continue;  // alternate key codes
+            if (value > 100000) return ignored;
+            value = value * 10 + (c - '0');
+        }
+    }
+    if (event == 3) return ignored;  // released
+    if (modifiers == 0) modifiers = 1;  // given empty
+    // Caps Lock (64) and Num Lock (128) do not change what a key means here.
+    const int held = (modifiers - 1) & ~(64 | 128);
+    constexpr int ctrl = 4;
+    if (held == 0) {
+        switch (code) {
+        case 27: return {KeyKind::esc, length};
+        case 57414: return {KeyKind::enter, length};        // keypad Enter
+        case 57417: return {KeyKind::left_arrow, length};   // keypad left
+        case 57418: return {KeyKind::right_arrow, length};  // keypad right
+        default: return ignored;
+        }
+    }
+    // ^C, ^Z, ^\ as 0x03, 0x1a, 0x1c.
+    if (held == ctrl && (code == 'c' || code == 'z' || code == '\\')) return {KeyKind::control, length, char(code & 0x1f)};
+    return ignored;
+}
 
 // Bytes a UTF-8 character takes, from its first byte; 0 for a byte that cannot start one.
 std::size_t utf8_length(unsigned char lead)
@@ -56,6 +102,8 @@ Match match_csi(std::string_view bytes)
             if (whole == "\x1b[C") return {KeyKind::right_arrow, i + 1};
             if (whole == "\x1b[D") return {KeyKind::left_arrow, i + 1};
             if (whole == paste_start) return {KeyKind::paste, i + 1};
+            // Replies (CSI ? ..., CSI > ...) are never keys.
+            if (byte == 'u' && bytes[2] >= '0' && bytes[2] <= ';') return protocol_key(bytes.substr(2, i - 2), i + 1);
             return {KeyKind::ignored, i + 1};
         }
         if (byte < 0x20 || byte > 0x3F) return {KeyKind::ignored, i};  // broken off
@@ -137,9 +185,9 @@ std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
     return rest.size();
 }
 
-void push_key(KeyDecoder& decoder, KeyKind kind, char byte)
+void push_key(KeyDecoder& decoder, const Match& match, char byte)
 {
-    switch (kind) {
+    switch (match.kind) {
     case KeyKind::ordinary:
         decoder.keys.push_back(static_cast<std::uint8_t>(byte));
         break;
@@ -153,6 +201,12 @@ void push_key(KeyDecoder& decoder, KeyKind kind, char byte)
     case KeyKind::left_arrow:
         decoder.keys.push_back(key_extended);
         decoder.keys.push_back(scan_left_arrow);
+        break;
+    case KeyKind::enter:
+        decoder.keys.push_back(key_enter);
+        break;
+    case KeyKind::control:
+        decoder.controls += match.control;
         break;
     default:
         break;
@@ -183,7 +237,7 @@ void decode(KeyDecoder& decoder)
             if (rest.size() < longest_sequence) break;
             match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
         }
-        if (done >= decoder.muted) push_key(decoder, match.kind, rest[0]);
+        if (done >= decoder.muted) push_key(decoder, match, rest[0]);
         if (match.kind == KeyKind::paste) decoder.swallowing = Swallowing::paste;
         if (match.kind == KeyKind::control_string) decoder.swallowing = Swallowing::control_string;
         done += match.length;
@@ -243,4 +297,5 @@ void clear_keys(KeyDecoder& decoder)
 {
     decoder.keys.clear();
     decoder.muted = decoder.pending.size();
+    decoder.controls.clear();
 }

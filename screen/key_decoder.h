@@ -39,6 +39,10 @@ struct KeyDecoder {
     bool given_up = false;                     // its end mark is overdue: dropping until a quiet gap
     bool heard_since_give_up = false;          // bytes arrived after the give-up
     std::deque<std::uint8_t> keys;             // decoded key bytes, oldest first
+    // Ctrl-C, Ctrl-Z and Ctrl-\ as the control characters 0x03, 0x1a and 0x1c,
+    // where the terminal reports them as keys instead of letting the system
+    // turn them into signals; the host acts on them and clears this.
+    std::string controls;
 };
 
 // Takes bytes that arrived at `now_ms` and decodes every complete key.

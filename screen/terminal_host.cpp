@@ -14,8 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "screen/control_sequences.h"
 #include "screen/locale_charset.h"
 #include "screen/mode_sequences.h"
+#include "screen/startup_query.h"
 #include "screen/terminal_traits.h"
 
 namespace {
@@ -46,6 +48,13 @@ volatile std::sig_atomic_t continue_pending = 0;
 volatile std::sig_atomic_t ending_signal = 0;
 // The terminal is in the program's mode: ours to draw on and to give back.
 volatile std::sig_atomic_t mode_entered = 0;
+
+// The PC's blinking underline, so that the red marker shows; the Linux console's own cursor is one already.
+std::string_view cursor_on = cursor_blinking_underline, cursor_off = cursor_shape_default;
+// The keyboard protocol is switched on while the program has the terminal.
+volatile std::sig_atomic_t keyboard_enhanced = 0;
+bool answered_true_color = false;  // the terminal answered the keyboard protocol query
+LateAnswers late_answers;
 
 // Only async-signal-safe calls from here to the end of restore_terminal().
 long long clock_ms()
@@ -108,6 +117,8 @@ void restore_terminal(long long deadline_ms, bool drop_type_ahead)
     if (!mode_entered) return;
     mode_entered = 0;
     TtouBlocked unstoppable;
+    if (keyboard_enhanced) send_until(keyboard_disambiguate_off.data(), keyboard_disambiguate_off.size(), deadline_ms);
+    send_until(cursor_off.data(), cursor_off.size(), deadline_ms);
     send_until(restore_sequence, sizeof restore_sequence - 1, deadline_ms);
     if (shared_out_flags >= 0) fcntl(tty_out, F_SETFL, shared_out_flags);
     tcsetattr(tty_in, TCSANOW, &saved_mode);
@@ -263,7 +274,10 @@ struct TerminalHost final : Host {
             mode_entered = 1;
         }
         resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
-        write_frame(enter_sequence);
+        std::string entering(enter_sequence, sizeof enter_sequence - 1);
+        entering += cursor_on;
+        if (keyboard_enhanced) entering += keyboard_disambiguate_on;
+        write_frame(entering);
     }
 
     // Ctrl-Z: the terminal is given back, the process stops until the shell
@@ -332,7 +346,9 @@ struct TerminalHost final : Host {
                 char bytes[4096];
                 ssize_t got = read(tty_in, bytes, sizeof bytes);
                 if (got > 0) {
-                    input.append(bytes, static_cast<std::size_t>(got));
+                    std::string arrived(bytes, static_cast<std::size_t>(got));
+                    strip_late_answers(late_answers, arrived, now_ms());
+                    input += arrived;
                     return take_signals();
                 }
                 if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) terminal_gone();
@@ -344,6 +360,12 @@ struct TerminalHost final : Host {
     TerminalSize size() override { return cached_size; }
 
     bool break_requested() override { return break_pending != 0; }
+
+    void control_key(char control) override
+    {
+        // The handlers do the rest, as for the signal from the keyboard.
+        raise(control == 0x03 ? SIGINT : control == 0x1a ? SIGTSTP : SIGQUIT);
+    }
 
     void write_frame(std::string_view bytes) override
     {
@@ -421,7 +443,19 @@ Host* open_terminal_host()
         handle(sig, on_fault, SA_ONSTACK | SA_NODEFER | SA_RESETHAND);
     std::signal(SIGPIPE, SIG_IGN);
 
+    const char* term = std::getenv("TERM");
+    if (term && std::string_view(term) == "linux") cursor_on = cursor_off = {};
     host.enter_mode();
+    if (mode_entered) {
+        const StartupAnswers answers = ask_terminal(tty_in, tty_out, late_answers);
+        if (answers.keyboard_protocol) {
+            // Esc then comes as a key of its own, at once.
+            keyboard_enhanced = 1;
+            host.write_frame(keyboard_disambiguate_on);
+        }
+        // Every terminal that speaks the keyboard protocol draws true colour.
+        answered_true_color = answers.keyboard_protocol;
+    }
     host.read_size();
     return &host;
 }
@@ -433,7 +467,8 @@ TerminalTraits host_terminal_traits(bool true_color_confirmed)
     const std::string_view term = term_variable ? term_variable : "";
     const std::optional<TerminfoFacts> entry = read_terminfo(term);
     TerminalTraits traits;
-    traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry, true_color_confirmed);
+    traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry,
+                                     true_color_confirmed || answered_true_color);
     traits.background_erase = choose_background_erase(term, entry);
     traits.charset = locale_charset().value_or(Charset::utf8);
     return traits;

@@ -36,6 +36,7 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
 
 // The traits of the terminal the program runs on: TERM, COLORTERM, its
 // terminfo entry, the locale's character set (UTF-8 where that cannot show
-// Cyrillic) and whether it confirmed true colour when asked. Each host
-// terminal has its own (terminal_host.cpp, windows_host.cpp).
+// Cyrillic) and whether it confirmed true colour (`true_color_confirmed`, or
+// the host's own start-up question). Each host terminal has its own
+// (terminal_host.cpp, windows_host.cpp).
 TerminalTraits host_terminal_traits(bool true_color_confirmed);

@@ -18,6 +18,8 @@ using Keys = std::vector<int>;
 
 const Keys right = {0, 77};
 const Keys left = {0, 75};
+// Ctrl-C, Ctrl-Z and Ctrl-\ reported as keys, for the host to act on: after the keys, negated.
+constexpr int ctrl_c = -0x03, ctrl_z = -0x1a, ctrl_backslash = -0x1c;
 
 Keys decode(const std::vector<Chunk>& chunks)
 {
@@ -29,7 +31,9 @@ Keys decode(const std::vector<Chunk>& chunks)
     settle_keys(decoder, chunks.back().at + 10 * paste_silence_ms);
     EXPECT_TRUE(decoder.pending.empty()) << "bytes held after every timeout";
     EXPECT_EQ(key_deadline(decoder), -1);
-    return Keys(decoder.keys.begin(), decoder.keys.end());
+    Keys keys(decoder.keys.begin(), decoder.keys.end());
+    for (char control : decoder.controls) keys.push_back(-control);
+    return keys;
 }
 
 // The same chunks without their very last byte.
@@ -116,6 +120,24 @@ const std::vector<DecoderCase> decoder_cases = {
     {"an endless SS3 sequence is dropped, not kept", {{0, "\x1bO" + std::string(600, '1')}, {10, "\r"}}, {13}, {}},
     {"an endless CSI sequence is dropped, not kept", {{0, "\x1b\x1b[" + std::string(600, '1')}, {10, "\r"}}, {13}, {}},
     {"a stray continuation byte", {{0, "\x80\xbf\r"}}, {13}, {}},
+    // The progressive keyboard enhancement protocol, disambiguate level.
+    {"Esc as a key of its own", {{0, "\x1b[27u"}}, {27}, {}},
+    {"Esc with Num Lock and Caps Lock on", {{0, "\x1b[27;193u"}}, {27}, {}},
+    {"Esc with its press event", {{0, "\x1b[27;1:1u"}}, {27}, {}},
+    {"Esc released is no key", {{0, "\x1b[27;1:3u"}}, {}, {}},
+    {"Esc with Ctrl or Shift is no Esc", {{0, "\x1b[27;5u\x1b[27;2u"}}, {}, {}},
+    {"the keypad's Enter", {{0, "\x1b[57414u"}}, {13}, {}},
+    {"the keypad's arrows", {{0, "\x1b[57417u\x1b[57418u"}}, join(left, right), left},
+    {"Ctrl-C, Ctrl-Z and Ctrl-\\ as keys", {{0, "\x1b[99;5u\x1b[122;5u\x1b[92;5u"}}, {ctrl_c, ctrl_z, ctrl_backslash},
+     {ctrl_c, ctrl_z}},
+    {"Ctrl-C with Caps Lock and with its alternate key", {{0, "\x1b[99;69u\x1b[99:67;5u"}}, {ctrl_c, ctrl_c}, {ctrl_c}},
+    {"Ctrl-C released", {{0, "\x1b[99;5:3u"}}, {}, {}},
+    {"Ctrl-Shift-C and Alt-C are nothing", {{0, "\x1b[99;6u\x1b[99;3u"}}, {}, {}},
+    {"other keys of the protocol are nothing", {{0, "\x1b[97;3u\x1b[57399u\x1b[57376u\x1b[13;2u"}}, {}, {}},
+    {"keys with text as code points are nothing", {{0, "\x1b[27;1;27u"}}, {}, {}},
+    {"the protocol's reply to its query is no key", {{0, "\x1b[?1u\x1b[?0u"}}, {}, {}},
+    {"a key code past any key", {{0, "\x1b[2799999999999u\x1b[27;99999999999u"}}, {}, {}},
+    {"an Esc of the protocol split across reads", {{0, "\x1b[2"}, {5, "7u"}}, {27}, {}},
 };
 
 TEST(KeyDecoder, BytesYieldTheseKeys)
