@@ -50,7 +50,7 @@ struct CursesTerminal {
     bool anything_drawn = false;
 };
 
-CursesTerminal* open_curses(TerminalSize size, ColorMode mode)
+CursesTerminal* open_curses(TerminalSize size, ColorMode mode, const char* terminfo)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
     setenv("LINES", std::to_string(size.rows).c_str(), 1);
@@ -60,13 +60,13 @@ CursesTerminal* open_curses(TerminalSize size, ColorMode mode)
     t->in = std::fopen("/dev/null", "r");
     t->mode = mode;
     t->view = view_of(size);
-    t->screen = newterm(mode == ColorMode::indexed_256 ? "xterm-256color" : "xterm-16color", t->out, t->in);
+    t->screen = newterm(terminfo, t->out, t->in);
     set_term(t->screen);
     start_color();
+    // In direct colour a colour number is its red, green and blue, packed.
+    auto number = [mode](int color) { return terminal_color(mode, color) & 0xFFFFFF; };
     for (int fg = 0; fg < 16; ++fg)
-        for (int bg = 0; bg < 8; ++bg) {
-            init_pair(short(1 + fg * 8 + bg), short(terminal_color(mode, fg)), short(terminal_color(mode, bg)));
-        }
+        for (int bg = 0; bg < 8; ++bg) init_extended_pair(1 + fg * 8 + bg, number(fg), number(bg));
     return t;
 }
 

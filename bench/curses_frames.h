@@ -19,7 +19,8 @@ WriteCount counted_writes();
 
 struct CursesTerminal;
 
-CursesTerminal* open_curses(TerminalSize size, ColorMode mode);
+// ncurses on the terminfo entry `terminfo`, its colour pairs set up for `mode`.
+CursesTerminal* open_curses(TerminalSize size, ColorMode mode, const char* terminfo);
 void close_curses(CursesTerminal* terminal);
 // Puts the cells that differ from what was put last into stdscr.
 void curses_draw(CursesTerminal* terminal, const Snapshot& snapshot);

@@ -1,6 +1,7 @@
 // What each frame of the drill costs the terminal: bytes, write calls and the
 // time to make the frame, for this project's renderer and for ncurses, against
-// the lower bound of lower_bound.h, in both colour modes and three sizes.
+// the lower bound of lower_bound.h, on the terminals of bench_terminals (16,
+// 256 and true colour, and one without background erase) and three sizes.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* mode_name(ColorMode mode) { return mode == ColorMode::indexed_256 ? "256 colours" : "16 colours"; }
 
 struct Measured {
     std::vector<RenderedFrame> rendered;
@@ -38,10 +38,10 @@ void write_frame(int fd, const std::string& frame)
     }
 }
 
-Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode mode, int project_fd)
+Measured measure_bytes(const DrillFrames& frames, TerminalSize size, const BenchTerminal& terminal, int project_fd)
 {
     Measured m;
-    m.rendered = render_drill_frames(frames, size, mode);
+    m.rendered = render_drill_frames(frames, size, terminal.traits);
     for (const RenderedFrame& frame : m.rendered) {
         count_writes_to(project_fd);
         write_frame(project_fd, frame.bytes);
@@ -50,7 +50,7 @@ Measured measure_bytes(const DrillFrames& frames, TerminalSize size, ColorMode m
     m.project[0].bytes += mode_entering_bytes;
     m.project[0].writes += 1;
 
-    CursesTerminal* curses = open_curses(size, mode);
+    CursesTerminal* curses = open_curses(size, terminal.traits.colors, terminal.terminfo);
     for (const Snapshot& s : frames.snapshots) {
         curses_draw(curses, s);
         count_writes_to(curses_fd(curses));
@@ -73,19 +73,20 @@ struct Medians final : benchmark::BenchmarkReporter {
     }
 };
 
-std::string timing_name(const char* who, const FrameKind& kind, ColorMode mode)
+std::string timing_name(const char* who, const FrameKind& kind, const BenchTerminal& terminal)
 {
-    return std::string(who) + "/" + kind.name + "/" + mode_name(mode);
+    return std::string(who) + "/" + kind.name + "/" + terminal.name;
 }
 
-void register_timings(const DrillFrames& frames, ColorMode mode)
+void register_timings(const DrillFrames& frames, const BenchTerminal& terminal)
 {
     const TerminalSize size{80, 25};
     for (const FrameKind& kind : frames.kinds) {
         const int i = kind.index;
-        benchmark::RegisterBenchmark(timing_name("project", kind, mode).c_str(), [&frames, i, mode, size](benchmark::State& state) {
+        benchmark::RegisterBenchmark(timing_name("project", kind, terminal).c_str(), [&frames, i, &terminal, size](benchmark::State& state) {
             ShownTerminal prepared;
-            prepared.mode = mode;
+            prepared.mode = terminal.traits.colors;
+            prepared.background_erase = terminal.traits.background_erase;
             for (int k = 0; k < i; ++k) {
                 const Snapshot& s = frames.snapshots[k];
                 render_frame(prepared, frame_of(s, size));
@@ -102,8 +103,8 @@ void register_timings(const DrillFrames& frames, ColorMode mode)
             }
         })->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1000)->Repetitions(9)->ReportAggregatesOnly(true);
 
-        benchmark::RegisterBenchmark(timing_name("ncurses", kind, mode).c_str(), [&frames, i, mode, size](benchmark::State& state) {
-            CursesTerminal* curses = open_curses(size, mode);
+        benchmark::RegisterBenchmark(timing_name("ncurses", kind, terminal).c_str(), [&frames, i, &terminal, size](benchmark::State& state) {
+            CursesTerminal* curses = open_curses(size, terminal.traits.colors, terminal.terminfo);
             count_writes_to(curses_fd(curses));
             for (int k = 0; k < i; ++k) {
                 curses_draw(curses, frames.snapshots[k]);
@@ -130,9 +131,9 @@ void register_timings(const DrillFrames& frames, ColorMode mode)
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 // Prints every frame kind's bytes, escapes made visible, for reading what is sent.
-void dump_frames(const DrillFrames& frames, TerminalSize size, ColorMode mode)
+void dump_frames(const DrillFrames& frames, TerminalSize size, const BenchTerminal& terminal)
 {
-    const std::vector<RenderedFrame> sent = render_drill_frames(frames, size, mode);
+    const std::vector<RenderedFrame> sent = render_drill_frames(frames, size, terminal.traits);
     for (const FrameKind& kind : frames.kinds) {
         std::printf("%s (%zu bytes):\n", kind.name.c_str(), sent[kind.index].bytes.size());
         for (unsigned char byte : sent[kind.index].bytes) {
@@ -150,26 +151,28 @@ int main(int argc, char** argv)
 {
     const DrillFrames frames = record_drill_frames();
     if (argc > 1 && std::string(argv[1]) == "--dump") {
-        dump_frames(frames, {80, 25}, argc > 2 && std::string(argv[2]) == "256" ? ColorMode::indexed_256 : ColorMode::standard_16);
+        // --dump [256 | truecolor | noerase]: the terminals of bench_terminals, in their order.
+        const std::string which = argc > 2 ? argv[2] : "";
+        const int index = which == "256" ? 1 : which == "truecolor" ? 2 : which == "noerase" ? 3 : 0;
+        dump_frames(frames, {80, 25}, bench_terminals[index]);
         return 0;
     }
     const int project_fd = open("/dev/null", O_WRONLY);
     const TerminalSize sizes[] = {{80, 25}, {80, 24}, {120, 40}};
-    const ColorMode modes[] = {ColorMode::standard_16, ColorMode::indexed_256};
 
     benchmark::Initialize(&argc, argv);
-    for (ColorMode mode : modes) register_timings(frames, mode);
+    for (const BenchTerminal& terminal : bench_terminals) register_timings(frames, terminal);
     Medians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
 
     bool bytes_ok = true, toggle_ok = true, writes_ok = true, time_ok = true;
     std::printf("Per frame of the drill: bytes and write calls sent, and the median time to make the frame\n"
                 "(this renderer: building the frame; ncurses: refresh()). bound = lower bound in bytes.\n");
-    for (ColorMode mode : modes) {
+    for (const BenchTerminal& terminal : bench_terminals) {
         for (TerminalSize size : sizes) {
-            const Measured m = measure_bytes(frames, size, mode, project_fd);
+            const Measured m = measure_bytes(frames, size, terminal, project_fd);
             const bool timed = size.columns == 80 && size.rows == 25;
-            std::printf("\n%s, %dx%d\n", mode_name(mode), size.columns, size.rows);
+            std::printf("\n%s, %dx%d (ncurses on %s)\n", terminal.name, size.columns, size.rows, terminal.terminfo);
             std::printf("%-28s %6s %6s %7s %8s %9s %7s %9s", "frame", "bytes", "bound", "xbound", "ncurses", "xncurses",
                         "writes", "nc writes");
             if (timed) std::printf(" %9s %9s %7s", "build ns", "nc ns", "xtime");
@@ -178,7 +181,7 @@ int main(int argc, char** argv)
                 const WriteCount p = m.project[kind.index], c = m.curses[kind.index];
                 const RenderedFrame& rendered = m.rendered[kind.index];
                 const std::size_t bound = rendered.bound;
-                const double x_bound = ratio(double(p.bytes), double(bound));
+                const double x_bound = bound_ratio(rendered);
                 std::printf("%-28s %6zu %6zu %7.2f %8zu %9.2f %7d %9d", kind.name.c_str(), p.bytes, bound, x_bound,
                             c.bytes, ratio(double(p.bytes), double(c.bytes)), p.writes, c.writes);
                 const bool toggle = kind.name.find("toggle") != std::string::npos;
@@ -186,8 +189,8 @@ int main(int argc, char** argv)
                 if (toggle) toggle_ok = toggle_ok && x_bound <= 1.15;
                 writes_ok = writes_ok && p.writes == (kind.index == 0 ? 2 : 1);
                 if (timed) {
-                    double ours = medians.ns[timing_name("project", kind, mode)];
-                    double theirs = medians.ns[timing_name("ncurses", kind, mode)];
+                    double ours = medians.ns[timing_name("project", kind, terminal)];
+                    double theirs = medians.ns[timing_name("ncurses", kind, terminal)];
                     std::printf(" %9.0f %9.0f %7.3f", ours, theirs, ratio(ours, theirs));
                     if (toggle) time_ok = time_ok && ours <= theirs / 10;
                 }
@@ -195,7 +198,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("\n(The first frame's bytes and writes include the one write that enters the program's mode.)\n");
+    std::printf("\n(The first frame's bytes and writes include the one write that enters the program's mode;\n"
+                "xbound is the frame's own bytes over its bound.)\n");
     std::printf("every frame within %.2f x bound: %s\n", bound_limit, bytes_ok ? "yes" : "NO");
     std::printf("arrow toggles within 1.15 x bound: %s\n", toggle_ok ? "yes" : "NO");
     std::printf("one write per frame: %s\n", writes_ok ? "yes" : "NO");

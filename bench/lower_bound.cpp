@@ -91,7 +91,7 @@ std::size_t move_cost(int fx, int fy, int tx, int ty, const Terminal& t)
 
 // The bound for bringing `shown` (nullptr: nothing known) to `after`.
 std::size_t bound_against(const Screen* shown, const Snapshot& after, int start_x, int start_y, Pen pen,
-                          TerminalSize size, ColorMode mode)
+                          TerminalSize size, ColorMode mode, bool erase)
 {
     const ColorCodes& codes = color_codes(mode);
     Terminal t{after.screen, view_of(size), size};
@@ -128,7 +128,7 @@ std::size_t bound_against(const Screen* shown, const Snapshot& after, int start_
                 blanks += changed(column, row);
                 ++column;
             }
-            bytes += std::min(blanks, 3);
+            bytes += erase ? std::min(blanks, 3) : blanks;
             ax = x;
             ay = y;
             cx = t.view.left + column - 1;
@@ -143,7 +143,7 @@ std::size_t bound_against(const Screen* shown, const Snapshot& after, int start_
 } // namespace
 
 std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, TerminalPen pen_before, TerminalSize size,
-                              ColorMode mode)
+                              ColorMode mode, bool erase)
 {
     const View view = view_of(size);
     if (before) {
@@ -151,16 +151,20 @@ std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, Ter
         const Pen pen{known(pen_before.fg), known(pen_before.bg), known(pen_before.blink)};
         const int row = before->cursor_y < view.first_row ? view.first_row : before->cursor_y;
         return bound_against(&before->screen, after, view.left + before->cursor_x - 1, view.top + row - view.first_row,
-                             pen, size, mode);
+                             pen, size, mode, erase);
     }
-    std::size_t best = bound_against(nullptr, after, -1, -1, Pen{}, size, mode);
+    std::size_t best = bound_against(nullptr, after, -1, -1, Pen{}, size, mode, erase);
+    if (!erase) {
+        const int shown_rows = screen_rows - view.first_row + 1;
+        return best + std::size_t(size.columns * size.rows - screen_columns * shown_rows);
+    }
     const bool fills = view.left == 0 && view.top == 0 && size.columns == screen_columns
                     && size.rows == screen_rows - view.first_row + 1;
     for (int bg = 0; bg < (fills ? 8 : 1); ++bg) {
         Screen cleared;
         for (auto& line : cleared.cells)
             for (Cell& cell : line) cell = {U' ', light_grey, static_cast<std::uint8_t>(bg), false};
-        best = std::min(best, 4 + bound_against(&cleared, after, -1, -1, Pen{wildcard, bg, wildcard}, size, mode));
+        best = std::min(best, 4 + bound_against(&cleared, after, -1, -1, Pen{wildcard, bg, wildcard}, size, mode, erase));
     }
     return best;
 }

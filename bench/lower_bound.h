@@ -15,6 +15,10 @@
 //   background and blink is taken as already right until it is first set;
 // - for a first frame, the cheaper of that and a full clear (CSI 2 J, 4 bytes)
 //   in any background the terminal may show around the screen.
+// On a terminal whose erases do not take the background (`erase` false) a
+// blank costs its byte like any other character, a clear leaves no cell in a
+// colour of the palette, and a first frame also writes every cell around the
+// screen (a byte each, moves not counted).
 // A renderer that erases a background first and then skips about can come in
 // under it; the table then shows a ratio below 1.
 
@@ -31,4 +35,4 @@ struct TerminalPen {
 
 // `before` is nullptr for the first frame on a fresh terminal.
 std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, TerminalPen pen_before, TerminalSize size,
-                              ColorMode mode);
+                              ColorMode mode, bool erase = true);

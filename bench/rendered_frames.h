@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench/drill_frames.h"
-#include "screen/colors.h"
 #include "screen/control_sequences.h"
 #include "screen/host.h"
 #include "screen/mode_sequences.h"
+#include "screen/terminal_traits.h"
 
 // What the terminal host writes once, before the first frame: the modes and
 // the cursor's shape (the start-up query, a question and no part of a frame,
@@ -26,7 +26,25 @@ struct RenderedFrame {
     std::size_t bound;  // frame_lower_bound of the frame
 };
 
-// Every snapshot rendered in turn, from a fresh terminal on.
-std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, TerminalSize size, ColorMode mode);
+// A terminal the frames are measured on: what the renderer makes of it, and
+// the terminfo entry ncurses is given for the same terminal.
+struct BenchTerminal {
+    const char* name;
+    TerminalTraits traits;
+    const char* terminfo;
+};
 
-inline bool within_bound_limit(const RenderedFrame& frame) { return double(frame.sent) <= bound_limit * double(frame.bound); }
+inline const BenchTerminal bench_terminals[] = {
+    {"16 colours", {ColorMode::standard_16}, "xterm-16color"},
+    {"256 colours", {ColorMode::indexed_256}, "xterm-256color"},
+    {"true colour", {ColorMode::true_color}, "xterm-direct"},
+    {"256 colours, no background erase", {ColorMode::indexed_256, false}, "screen-256color"},
+};
+
+// Every snapshot rendered in turn, from a fresh terminal on.
+std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, TerminalSize size, const TerminalTraits& traits);
+
+// The frame's own bytes against its bound: the mode-entering write is the
+// host's, the same for any renderer, and the bound does not count it.
+inline double bound_ratio(const RenderedFrame& frame) { return double(frame.bytes.size()) / double(frame.bound); }
+inline bool within_bound_limit(const RenderedFrame& frame) { return bound_ratio(frame) <= bound_limit; }

@@ -87,18 +87,17 @@ TEST(DrillFrames, EveryFrameStaysWithinTheBenchmarksByteLimit)
 {
     const DrillFrames frames = record_drill_frames();
     const TerminalSize sizes[] = {{80, 25}, {80, 24}, {120, 40}};
-    for (ColorMode mode : {ColorMode::standard_16, ColorMode::indexed_256}) {
+    for (const BenchTerminal& terminal : bench_terminals) {
         for (TerminalSize size : sizes) {
-            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows)
-                         + (mode == ColorMode::indexed_256 ? ", 256 colours" : ", 16 colours"));
-            const std::vector<RenderedFrame> rendered = render_drill_frames(frames, size, mode);
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) + ", " + terminal.name);
+            const std::vector<RenderedFrame> rendered = render_drill_frames(frames, size, terminal.traits);
             ASSERT_EQ(rendered.size(), frames.snapshots.size());
             for (std::size_t i = 0; i < rendered.size(); ++i) {
                 std::string name = "frame " + std::to_string(i);
                 for (const FrameKind& kind : frames.kinds)
                     if (std::size_t(kind.index) == i) name += " (" + kind.name + ")";
                 EXPECT_TRUE(within_bound_limit(rendered[i]))
-                    << name << ": " << rendered[i].sent << " bytes, lower bound " << rendered[i].bound;
+                    << name << ": " << rendered[i].bytes.size() << " bytes, lower bound " << rendered[i].bound;
             }
         }
     }
