@@ -108,8 +108,14 @@ TEST(OtherTerminals, TheDrillInsideGnuScreen)
     TempDir home, sockets;
     ASSERT_FALSE(home.path.empty() || sockets.path.empty());
     chmod(sockets.path.c_str(), 0700);
+    // screen's own process outlives its client: whatever happens, the session is ended.
+    const std::string name = "debit-credit-test-" + std::to_string(getpid());
+    struct EndSession {
+        std::string command;
+        ~EndSession() { (void)!std::system(command.c_str()); }
+    } end_session{"SCREENDIR='" + sockets.path + "' '" + screen + "' -S " + name + " -X quit >/dev/null 2>&1"};
     PtyLaunch launch;
-    launch.command = {screen, "-q", program_path()};
+    launch.command = {screen, "-q", "-S", name, program_path()};
     launch.environment = {"HOME=" + home.path, "SCREENDIR=" + sockets.path, "SHELL=/bin/sh"};
     PtySession session({}, 25, 80, "xterm-256color", launch);
     ASSERT_TRUE(session.wait_for_text(prompt_text, 10000)) << session.view.dump();
