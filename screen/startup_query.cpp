@@ -93,7 +93,10 @@ void strip_late_answers(LateAnswers& late, std::string& input, long long now_ms)
         late.owed = false;
         if (late.in != In::answer) late.in = In::nothing;
     }
+    // Most input holds no answer: it passes as it is.
+    if (late.in == In::nothing && input.find("\x1b[?") == std::string::npos) return;
     std::string keys;
+    keys.reserve(input.size());
     late.in = take_answers(late.in, input, &keys, late.owed ? &late : nullptr);
     if (!late.owed && late.in != In::answer) late.in = In::nothing;
     input = keys;
