@@ -1,6 +1,7 @@
 // Any bytes at any times: a 27 comes only for an Esc byte, a 0 only before
-// the scan code of an arrow the bytes really held, a 13 only for a CR byte,
-// and nothing is held once time has passed.
+// the scan code of an arrow the bytes really held (as a cursor key or as the
+// keypad's arrow of the keyboard protocol), a 13 only for a CR byte or the
+// keypad's Enter, and nothing is held once time has passed.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(decoder.pending.empty());
     check(key_deadline(decoder) == -1);
 
-    check(rights <= occurrences(stream, "\x1b[C") + occurrences(stream, "\x1bOC"));
-    check(lefts <= occurrences(stream, "\x1b[D") + occurrences(stream, "\x1bOD"));
-    check(enters <= occurrences(stream, "\r"));
+    check(rights <= occurrences(stream, "\x1b[C") + occurrences(stream, "\x1bOC") + occurrences(stream, "\x1b[57418"));
+    check(lefts <= occurrences(stream, "\x1b[D") + occurrences(stream, "\x1bOD") + occurrences(stream, "\x1b[57417"));
+    check(enters <= occurrences(stream, "\r") + occurrences(stream, "\x1b[57414"));
     check(escs <= occurrences(stream, "\x1b"));
     return 0;
 }

@@ -28,6 +28,7 @@ Match incomplete() { return {KeyKind::incomplete, 0}; }
 Match protocol_key(std::string_view parameters, std::size_t length)
 {
     const Match ignored{KeyKind::ignored, length};
+    if (parameters.empty() || parameters[0] == '0') return ignored;  // no key is sent with a leading zero
     int code = 0, modifiers = 1, event = 1, field = 0;
     bool sub_field = false;
     for (char c : parameters) {
