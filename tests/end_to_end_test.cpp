@@ -8,9 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "screen/colors.h"
 #include "tests/answers.h"
 #include "tests/pty_session.h"
+#include "tests/read_file.h"
 #include "tests/test_locales.h"
 
 namespace {
@@ -50,14 +49,6 @@ struct TempDir {
     }
     ~TempDir() { std::filesystem::remove_all(path); }
 };
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The results line as this machine and user must write it, with the fields
 // that change from run to run (end time, duration) as groups 1 and 2.

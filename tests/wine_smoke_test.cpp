@@ -15,14 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/pty_session.h"
+#include "tests/read_file.h"
 
 namespace {
 
@@ -270,14 +269,6 @@ TEST(WindowsProgram, NoCpuWhileWaitingForAKey)
     EXPECT_LE(cpu_ticks_of(run.pid) - before, 5) << "clock ticks spent in 3 s at the title";
 }
 
-std::string file_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
 {
     char folder[] = "/tmp/wine-results-XXXXXX";
@@ -303,7 +294,7 @@ TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
     run.pump(200);
     run.send("x");
     EXPECT_EQ(run.finish(30000), 0);
-    const std::string lines = file_text(results);
+    const std::string lines = read_file(results);
     EXPECT_EQ(lines.rfind("end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n", 0), 0u) << lines;
     EXPECT_NE(lines.find(",quit,1,"), std::string::npos) << lines;
     std::filesystem::remove_all(folder);
