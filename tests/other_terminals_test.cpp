@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string box_text = "ОПРЕДЕЛИТЕ!!!";
 
 // What the program wrote, read by an emulator of the program's size after

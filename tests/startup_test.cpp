@@ -17,7 +17,6 @@
 
 namespace {
 
-const std::string prompt_text = "Нажмите клавишу \"стрелка вправо\"";
 const std::string query = "\x1b[?u\x1b[c";
 const std::string protocol_on = "\x1b[>1u", protocol_off = "\x1b[<u";
 const std::string underline_cursor = "\x1b[3 q", own_cursor = "\x1b[0 q";
