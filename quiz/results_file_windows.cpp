@@ -9,7 +9,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "screen/console_input.h"
+#include "screen/utf8.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "screen/utf8.h"
-
 std::uint32_t drill_input_mode(std::uint32_t saved)
 {
     constexpr std::uint32_t off = enable_line_input | enable_echo_input | enable_quick_edit_mode | enable_mouse_input
@@ -61,37 +59,4 @@ TerminalSize console_window_size(int left, int top, int right, int bottom, Termi
 {
     if (right < left || bottom < top) return before;
     return {right - left + 1, bottom - top + 1};
-}
-
-std::u16string utf16_of(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (char32_t ch : decode_utf8(utf8)) {
-        if (ch < 0x10000) {
-            out += static_cast<char16_t>(ch);
-        } else {
-            ch -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (ch >> 10));
-            out += static_cast<char16_t>(0xDC00 + (ch & 0x3FF));
-        }
-    }
-    return out;
-}
-
-std::string utf8_of(std::u16string_view utf16)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t ch = utf16[i];
-        const bool high = ch >= 0xD800 && ch <= 0xDBFF;
-        const bool low_next = i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
-        if (high && low_next) {
-            ch = 0x10000 + ((ch - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
-            ch = U'\uFFFD';
-        }
-        append_utf8(out, ch);
-    }
-    return out;
 }

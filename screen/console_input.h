@@ -1,8 +1,7 @@
 #pragma once
 // What the Windows console host decides without calling Windows: the console
 // modes it asks for, the bytes each input record stands for, the window size
-// it draws in, and UTF-16 for the console's wide-character calls. Plain data
-// in and out, so it is tested on any system.
+// it draws in. Plain data in and out, so it is tested on any system.
 
 #include <cstddef>
 #include <cstdint>
@@ -84,9 +83,3 @@ ConsoleInput take_console_records(const std::vector<ConsoleRecord>& records);
 // The size of the visible window from its inclusive corners; `before` when
 // the rectangle is empty.
 TerminalSize console_window_size(int left, int top, int right, int bottom, TerminalSize before);
-
-// UTF-16 for the console's wide-character calls; a malformed byte becomes U+FFFD.
-std::u16string utf16_of(std::string_view utf8);
-
-// UTF-8 of the system's wide strings (the command line); a lone surrogate becomes U+FFFD.
-std::string utf8_of(std::u16string_view utf16);

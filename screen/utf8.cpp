@@ -54,3 +54,36 @@ void append_utf8(std::string& out, char32_t ch)
     char bytes[4];
     out.append(bytes, put_utf8(ch, bytes));
 }
+
+std::u16string utf16_of(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (char32_t ch : decode_utf8(utf8)) {
+        if (ch < 0x10000) {
+            out += static_cast<char16_t>(ch);
+        } else {
+            ch -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (ch >> 10));
+            out += static_cast<char16_t>(0xDC00 + (ch & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string utf8_of(std::u16string_view utf16)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t ch = utf16[i];
+        const bool high = ch >= 0xD800 && ch <= 0xDBFF;
+        const bool low_next = i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+        if (high && low_next) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        } else if (ch >= 0xD800 && ch <= 0xDFFF) {
+            ch = U'\uFFFD';
+        }
+        append_utf8(out, ch);
+    }
+    return out;
+}

@@ -21,3 +21,9 @@ inline std::size_t utf8_sequence_length(unsigned char lead)
 
 // Bytes the character takes in UTF-8.
 inline int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
+// UTF-16, as the Windows console's wide-character calls take it; a malformed byte becomes U+FFFD.
+std::u16string utf16_of(std::string_view utf8);
+
+// UTF-8 of UTF-16 (the system's wide strings on Windows); a lone surrogate becomes U+FFFD.
+std::string utf8_of(std::u16string_view utf16);

@@ -4,13 +4,12 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <io.h>
-#include <deque>
 #include <vector>
 
 #include "screen/console_input.h"
@@ -18,6 +17,7 @@
 #include "screen/locale_charset.h"
 #include "screen/mode_sequences.h"
 #include "screen/terminal_traits.h"
+#include "screen/utf8.h"
 
 static_assert(enable_processed_input == ENABLE_PROCESSED_INPUT && enable_line_input == ENABLE_LINE_INPUT
               && enable_echo_input == ENABLE_ECHO_INPUT && enable_window_input == ENABLE_WINDOW_INPUT

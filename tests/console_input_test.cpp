@@ -9,6 +9,7 @@
 #include "screen/console_input.h"
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
+#include "screen/utf8.h"
 
 namespace {
 
