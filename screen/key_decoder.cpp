@@ -238,7 +238,8 @@ void decode(KeyDecoder& decoder)
             if (rest.size() < longest_sequence) break;
             match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
         }
-        if (done >= decoder.muted) push_key(decoder, match, rest[0]);
+        // A break or a suspension is no key to be dropped: it acts as its signal would.
+        if (done >= decoder.muted || match.kind == KeyKind::control) push_key(decoder, match, rest[0]);
         if (match.kind == KeyKind::paste) decoder.swallowing = Swallowing::paste;
         if (match.kind == KeyKind::control_string) decoder.swallowing = Swallowing::control_string;
         done += match.length;

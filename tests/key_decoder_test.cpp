@@ -184,4 +184,32 @@ TEST(KeyDecoder, ClearingDropsKeysStillArriving)
     EXPECT_TRUE(decoder.keys.empty()) << "an Esc half-read before clearing must not come out later";
 }
 
+// Keys whose bytes were still arriving when the keys were cleared are
+// dropped; the keyboard protocol's Ctrl keys are not, as the signals they
+// stand for are not.
+TEST(KeyDecoder, ClearingSparesTheCtrlKeysStillArriving)
+{
+    const struct {
+        const char* name;
+        std::string before, after;  // fed before and after clear_keys
+        Keys keys;
+    } cases[] = {
+        {"an arrow", "\x1b[", "C", {}},
+        {"Enter of the keypad", "\x1b[57414", "u", {}},
+        {"Ctrl-C", "\x1b[99;", "5u", {ctrl_c}},
+        {"Ctrl-Z", "\x1b[122", ";5u", {ctrl_z}},
+        {"Ctrl-\\", "\x1b", "[92;5u", {ctrl_backslash}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        feed_key_bytes(decoder, c.before, 0);
+        clear_keys(decoder);
+        feed_key_bytes(decoder, c.after, 5);
+        settle_keys(decoder, 1000);
+        Keys keys(decoder.keys.begin(), decoder.keys.end());
+        for (char control : decoder.controls) keys.push_back(-control);
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+}
+
 } // namespace
