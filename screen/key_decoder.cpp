@@ -1,5 +1,7 @@
 #include "screen/key_decoder.h"
 
+#include "screen/utf8.h"
+
 namespace {
 
 constexpr char esc = '\x1b';
@@ -67,20 +69,11 @@ Match protocol_key(std::string_view parameters, std::size_t length)
     return ignored;
 }
 
-// Bytes a UTF-8 character takes, from its first byte; 0 for a byte that cannot start one.
-std::size_t utf8_length(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 Match match_utf8(std::string_view bytes)
 {
-    std::size_t need = utf8_length(static_cast<unsigned char>(bytes[0]));
+    std::size_t need = utf8_sequence_length(static_cast<unsigned char>(bytes[0]));  // 2-4 here, or 0
     if (need == 0) return {KeyKind::ignored, 1};
     for (std::size_t i = 1; i < need; ++i) {
         if (i >= bytes.size()) return incomplete();
@@ -247,6 +240,18 @@ void decode(KeyDecoder& decoder)
     consume(decoder, done);
 }
 
+// Nothing but Escs (or nothing at all) is pending.
+bool only_escs_pending(const KeyDecoder& decoder)
+{
+    return decoder.pending.find_first_not_of(esc) == std::string::npos;
+}
+
+// Each pending Esc that is not muted is a press of its own.
+void press_pending_escs(KeyDecoder& decoder)
+{
+    for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+}
+
 } // namespace
 
 void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_ms)
@@ -258,8 +263,8 @@ void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_m
     // Escs that ended a read, and another Esc starting the next: each is a
     // press of its own (a terminal sends Alt with an arrow in one piece).
     if (decoder.swallowing == Swallowing::nothing && bytes[0] == esc && !decoder.pending.empty()
-        && decoder.pending.find_first_not_of(esc) == std::string::npos) {
-        for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+        && only_escs_pending(decoder)) {
+        press_pending_escs(decoder);
         decoder.pending.clear();
         decoder.muted = 0;
     }
@@ -277,8 +282,8 @@ void settle_keys(KeyDecoder& decoder, long long now_ms)
         } else if (decoder.swallowing != Swallowing::nothing) {
             decoder.swallowing = Swallowing::nothing;  // quiet at last
             decoder.given_up = false;
-        } else if (decoder.pending.find_first_not_of(esc) == std::string::npos) {
-            for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+        } else if (only_escs_pending(decoder)) {
+            press_pending_escs(decoder);
         }
         decoder.pending.clear();
         decoder.muted = 0;
