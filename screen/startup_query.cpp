@@ -1,8 +1,9 @@
 #include "screen/startup_query.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "screen/monotonic_clock.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ constexpr std::size_t longest_answer = 256;
 
 bool parameter_byte(char c) { return c >= 0x20 && c <= 0x3F; }
 bool final_byte(char c) { return c >= 0x40 && c <= 0x7E; }
-
-long long monotonic_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 using In = LateAnswers::In;
 

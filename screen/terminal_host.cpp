@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -17,6 +16,7 @@
 #include "screen/control_sequences.h"
 #include "screen/locale_charset.h"
 #include "screen/mode_sequences.h"
+#include "screen/monotonic_clock.h"
 #include "screen/startup_query.h"
 #include "screen/terminal_traits.h"
 
@@ -57,12 +57,6 @@ bool answered_true_color = false;  // the terminal answered the keyboard protoco
 LateAnswers late_answers;
 
 // Only async-signal-safe calls from here to the end of restore_terminal().
-long long clock_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void wake_up()
 {
@@ -85,7 +79,7 @@ bool send_until(const char* bytes, std::size_t size, long long deadline_ms)
         }
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        long long left = deadline_ms - clock_ms();
+        long long left = deadline_ms - monotonic_ms();
         if (left <= 0) return false;
         pollfd out{tty_out, POLLOUT, 0};
         poll(&out, 1, static_cast<int>(left));
@@ -133,7 +127,7 @@ void on_ending(int sig) { ending_signal = sig; wake_up(); }
 
 void on_fault(int sig)
 {
-    restore_terminal(clock_ms() + give_back_ms, true);
+    restore_terminal(monotonic_ms() + give_back_ms, true);
     std::signal(sig, SIG_DFL);
     raise(sig);  // delivered with the default action once the handler returns
 }
@@ -209,7 +203,7 @@ int open_own_output()
 struct TerminalHost final : Host {
     TerminalSize cached_size{80, 24};
 
-    long long now_ms() override { return clock_ms(); }
+    long long now_ms() override { return monotonic_ms(); }
 
     void read_size()
     {
@@ -223,7 +217,7 @@ struct TerminalHost final : Host {
     // the program's own ending hook runs.
     [[noreturn]] void finish(int status, int sig, std::string_view farewell)
     {
-        long long deadline = clock_ms() + give_back_ms;
+        long long deadline = monotonic_ms() + give_back_ms;
         restore_terminal(deadline, true);
         if (!farewell.empty()) send_until(farewell.data(), farewell.size(), deadline);
         Ending ending{sig != 0 ? 128 + sig : status, sig};
@@ -284,7 +278,7 @@ struct TerminalHost final : Host {
     // continues it.
     void suspend()
     {
-        restore_terminal(clock_ms() + give_back_ms, false);
+        restore_terminal(monotonic_ms() + give_back_ms, false);
         std::signal(SIGTSTP, SIG_DFL);
         raise(SIGTSTP);  // stopped here; in an orphaned process group the stop is discarded
         handle(SIGTSTP, on_stop);
