@@ -1,5 +1,6 @@
 #include "quiz/review.h"
 
+#include <cstdio>
 #include <string>
 
 #include "quiz/leave_program.h"
@@ -37,7 +38,10 @@ void draw_mistake(const Mistake& m, int row)
     set_background(green);
     set_text_color(white);
     move_to(3, row);
-    write_text("Вопрос " + std::to_string(m.question) + ", операция " + std::to_string(m.operation) + ". Верно: ");
+    // The numbers take two columns each, so that the boxes of a page stand in one column.
+    char label[64];
+    std::snprintf(label, sizeof label, "Вопрос %2d, операция %2d. Верно: ", m.question, m.operation);
+    write_text(label);
     set_background(blue);
     write_text(operation_side(m.operation) == Side::debit ? "   Дебет   " : "   Кредит  ");
     set_background(light_grey);

@@ -30,6 +30,9 @@ const std::string right_arrow = "\x1b[C", left_arrow = "\x1b[D", enter = "\r";
 // The first line of a results file.
 const std::string csv_header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
 
+// A number as the review writes it, right-aligned in two columns.
+std::string two_columns(int n) { return (n < 10 ? " " : "") + std::to_string(n); }
+
 // The operation whose text stands on row 11 (terminal row 10 at 80x25), or 0.
 OperationNumber operation_shown(const VtermView& view) { return operation_in(view.row(10)); }
 
@@ -203,7 +206,7 @@ TEST(EndToEnd, AllFiftyFourQuestions)
         const OperationNumber n = wrong[std::size_t(k)];
         const std::string side = operation_side(n) == Side::debit ? "   Дебет   " : "   Кредит  ";
         EXPECT_EQ(v.row(row).substr(0, v.row(row).find_last_not_of(' ') + 1),
-                  "  Вопрос " + std::to_string(question) + ", операция " + std::to_string(n) + ". Верно: " + side.substr(0, side.find_last_not_of(' ') + 1))
+                  "  Вопрос " + two_columns(question) + ", операция " + two_columns(n) + ". Верно: " + side.substr(0, side.find_last_not_of(' ') + 1))
             << v.dump();
         EXPECT_EQ(operation_in(v.row(row + 1)), n) << v.dump();
     }

@@ -27,6 +27,9 @@ std::vector<Shown> mistakes_on(const Screen& s)
         const std::string label = row_text(s, row);
         if (std::sscanf(label.c_str(), "  Вопрос %d, операция %d. Верно: ", &question, &operation) != 2) continue;
         const std::size_t box = label.find("Верно: ") + std::string("Верно: ").size();
+        // Every box of a page in one column, whatever the numbers' digits.
+        EXPECT_EQ(s.at(34, row).bg, blue) << label;
+        EXPECT_EQ(s.at(33, row).bg, green) << label;
         std::string side = label.substr(box, label.find("  ", box + 3) - box);
         side.erase(0, side.find_first_not_of(' '));
         shown.push_back({question, operation, side});
@@ -78,8 +81,8 @@ TEST_F(Review, OneMistakeCellByCell)
     p.fill_box(10, 2, 70, 4, brown);
     p.text(34, 2, "РАЗБОР ОШИБОК", white, brown);
     p.text(28, 3, "Неверных ответов: 1 из 54", white, brown);
-    p.text(3, 6, "Вопрос 5, операция 50. Верно: ", white, green);
-    p.text(33, 6, "   Кредит  ", white, blue);
+    p.text(3, 6, "Вопрос  5, операция 50. Верно: ", white, green);
+    p.text(34, 6, "   Кредит  ", white, blue);
     p.text(3, 7, " " + operation_text(50) + " ", red, light_grey);
     p.text(21, 25, "Нажмите клавишу \"стрелка вправо\" — выход", white, green);
     EXPECT_EQ(screen_differences(p.screen, console.screen), "");
