@@ -51,7 +51,9 @@ long long days_from_civil(long long year, int month, int day)
 std::string iso_8601_local(std::time_t t)
 {
     // The program has one thread, so localtime's shared result is safe here.
-    const std::tm local = *std::localtime(&t);
+    const std::tm* broken_down = std::localtime(&t);
+    if (!broken_down) return "";  // a year past what struct tm holds
+    const std::tm local = *broken_down;
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
     // The offset from UTC is what the local time reads past t; %z would give

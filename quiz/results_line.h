@@ -37,7 +37,8 @@ std::string results_line(const DrillResult& result);
 // comma, a quote, CR or LF; malformed UTF-8 becomes U+FFFD.
 std::string csv_field(std::string_view text);
 
-// Local time in ISO 8601 with the offset from UTC: 2026-12-22T09:05:07+03:00.
+// Local time in ISO 8601 with the offset from UTC: 2026-12-22T09:05:07+03:00;
+// empty for a time the calendar cannot hold.
 std::string iso_8601_local(std::time_t t);
 
 // Right answers out of all 54 in per cent, two decimals, as the final screen shows it (without its padding).

@@ -1,6 +1,7 @@
 // The results line: its fields, their quoting, the time with its offset.
 
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ TEST(ResultsLine, TheEndTimeCarriesTheOffsetFromUtc)
         TimeZone zone(c.zone);
         EXPECT_EQ(iso_8601_local(t), c.text);
     }
+    // A clock so far off that its year does not fit leaves the field empty instead of crashing.
+    EXPECT_EQ(iso_8601_local(std::numeric_limits<std::time_t>::max()), "");
 }
 
 TEST(ResultsLine, AWholeLineAndTheHeader)
