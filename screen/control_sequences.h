@@ -153,7 +153,8 @@ template <class Sink> void private_mode(Sink& out, int mode, bool on)
 // DEC private modes the program sets.
 constexpr int synchronized_update_mode = 2026;  // the terminal holds the screen until reset
 
-// DECSCUSR: the cursor's shape; 3 is a blinking underline, 0 the terminal's own.
+// DECSCUSR: the cursor's shape; 3 is a blinking underline, 0 the terminal's default
+// (which some terminals take for a blinking block, not for the shape the user set).
 constexpr std::string_view cursor_blinking_underline = "\x1b[3 q";
 constexpr std::string_view cursor_shape_default = "\x1b[0 q";
 

@@ -50,7 +50,11 @@ volatile std::sig_atomic_t ending_signal = 0;
 volatile std::sig_atomic_t mode_entered = 0;
 
 // The PC's blinking underline, so that the red marker shows; the Linux console's own cursor is one already.
-std::string_view cursor_on = cursor_blinking_underline, cursor_off = cursor_shape_default;
+// The terminal's own shape goes back at the end: the one it reported at
+// start-up, else DECSCUSR 0. The bytes are ready before any signal can want
+// them; only the digit changes, once the answer is in.
+char own_cursor[] = "\x1b[0 q";
+std::string_view cursor_on = cursor_blinking_underline, cursor_off{own_cursor, sizeof own_cursor - 1};
 // The keyboard protocol is switched on while the program has the terminal.
 volatile std::sig_atomic_t keyboard_enhanced = 0;
 bool answered_true_color = false;  // the terminal answered the keyboard protocol query
@@ -441,7 +445,8 @@ Host* open_terminal_host()
     if (term && std::string_view(term) == "linux") cursor_on = cursor_off = {};
     host.enter_mode();
     if (mode_entered) {
-        const StartupAnswers answers = ask_terminal(tty_in, tty_out, late_answers);
+        const StartupAnswers answers = ask_terminal(tty_in, tty_out, late_answers, !cursor_off.empty());
+        if (answers.cursor_style != 0) own_cursor[2] = static_cast<char>('0' + answers.cursor_style);
         if (answers.keyboard_protocol) {
             // Esc then comes as a key of its own, at once.
             keyboard_enhanced = 1;

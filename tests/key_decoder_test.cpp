@@ -136,6 +136,10 @@ const std::vector<DecoderCase> decoder_cases = {
     {"other keys of the protocol are nothing", {{0, "\x1b[97;3u\x1b[57399u\x1b[57376u\x1b[13;2u"}}, {}, {}},
     {"keys with text as code points are nothing", {{0, "\x1b[27;1;27u"}}, {}, {}},
     {"the protocol's reply to its query is no key", {{0, "\x1b[?1u\x1b[?0u"}}, {}, {}},
+    // The answers to the question for the cursor's shape, whole and cut short.
+    {"the cursor's shape reported is no key", {{0, "\x1bP1$r2 q\x1b\\\r"}}, {13}, {}},
+    {"the cursor's shape not known is no key", {{0, "\x1bP0$r\x1b\\\r"}}, {13}, {}},
+    {"the cursor's shape split across reads", {{0, "\x1bP1$r"}, {5, "2 q\x1b"}, {10, "\\\r"}}, {13}, {}},
     {"a key code with a leading zero", {{0, "\x1b[057417u\x1b[027u"}}, {}, {}},
     {"a key code past any key", {{0, "\x1b[2799999999999u\x1b[27;99999999999u"}}, {}, {}},
     {"an Esc of the protocol split across reads", {{0, "\x1b[2"}, {5, "7u"}}, {27}, {}},

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string query = "\x1b[?u\x1b[c";
+const std::string query = "\x1b[?u\x1bP$q q\x1b\\\x1b[c";
 const std::string protocol_on = "\x1b[>1u", protocol_off = "\x1b[<u";
 const std::string underline_cursor = "\x1b[3 q", own_cursor = "\x1b[0 q";
 
@@ -102,6 +102,52 @@ TEST(Startup, CtrlKeysOfTheKeyboardProtocolActAsTheirSignals)
     EXPECT_EQ(count(session.output, protocol_off), 2u);
     EXPECT_NE(session.output.find("^C"), std::string::npos);
     EXPECT_TRUE(session.mode_restored());
+}
+
+// The cursor's shape the terminal reports goes back on every way out and on
+// Ctrl-Z; where it reports none, DECSCUSR 0 does.
+TEST(Startup, TheTerminalsOwnCursorShapeGoesBack)
+{
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string own;  // the shape sent back
+    } cases[] = {
+        {"a steady block reported", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", "\x1b[2 q"},
+        {"a steady bar reported, with the keyboard protocol", "\x1b[?0u\x1bP1$r6 q\x1b\\\x1b[?62c", "\x1b[6 q"},
+        {"the question not taken", "\x1bP0$r\x1b\\\x1b[?62;22c", own_cursor},
+        {"no shape answer", "\x1b[?62;22c", own_cursor},
+        {"no answer at all", "", own_cursor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession session({});
+        ASSERT_TRUE(query_seen(session));
+        if (!c.answer.empty()) session.send(c.answer);
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000)) << session.view.dump();
+        session.pump(200);
+        EXPECT_TRUE(session.view.contains(prompt_text)) << "an answer taken for a key";
+
+        // Ctrl-Z gives the shape back; the program goes on at once (it is no job of a shell) and sets its own again.
+        const std::size_t before = session.output.size();
+        session.send("\x1a");
+        for (int k = 0; k < 300 && session.output.find(underline_cursor, before) == std::string::npos; ++k)
+            session.pump(10);
+        const std::size_t given_back = session.output.find(c.own, before);
+        ASSERT_NE(given_back, std::string::npos) << "the shape given back on Ctrl-Z";
+        EXPECT_LT(given_back, session.output.find(underline_cursor, before));
+
+        session.send("\x1b[27u");  // Esc, with the keyboard protocol or without
+        ASSERT_TRUE(session.wait_exit(5000));
+        const std::size_t last_shape = session.output.rfind(" q");
+        ASSERT_NE(last_shape, std::string::npos);
+        ASSERT_GE(last_shape, 3u);
+        EXPECT_EQ(session.output.substr(last_shape - 3, 5), c.own) << "the last shape sent";
+        if (c.own != own_cursor) {
+            EXPECT_EQ(session.output.find(own_cursor), std::string::npos) << "DECSCUSR 0 where the shape was known";
+        }
+        EXPECT_TRUE(session.mode_restored());
+    }
 }
 
 } // namespace
