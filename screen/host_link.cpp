@@ -34,5 +34,5 @@ bool take_input(long long deadline_ms)
     }
     for (char control : std::exchange(host_link.keys.controls, {})) host_link.host->control_key(control);
     if (repaint) host_link.shown.valid = false;
-    return !input.empty();
+    return repaint || !input.empty();
 }

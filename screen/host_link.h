@@ -19,5 +19,6 @@ extern HostLink host_link;
 // Waits on the host until `deadline_ms` (as Host::wait) and takes in what it
 // brings: key bytes go to the decoder, a repaint marks the shown screen stale.
 // Keys that arrive while the terminal is too small for the screen are dropped,
-// all but Esc. True when key bytes came.
+// all but Esc. True when the wait brought anything: key bytes or a repaint
+// (a host that reports a repaint reads nothing in that call).
 bool take_input(long long deadline_ms);

@@ -45,7 +45,8 @@ void flush_keys()
 {
     // Everything the terminal holds is read (so that a paste or a control
     // string in it is still known as one) and dropped, then whatever is still
-    // on its way.
+    // on its way. A look that only brought a repaint read nothing yet, so the
+    // reading goes on after it.
     for (int read = 0; read < most_flushed_reads && take_input(host_link.host->now_ms()); ++read)
         clear_keys(host_link.keys);
     host_link.host->discard_input();

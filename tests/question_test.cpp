@@ -146,6 +146,7 @@ struct SelectionCase {
     OperationNumber n;
     int status;  // -2 returned, 0 ended by Esc, -1 still waiting
     bool right;
+    std::vector<long long> resizes = {};
 };
 
 TEST(Question, TheSelectionLoop)
@@ -167,11 +168,15 @@ TEST(Question, TheSelectionLoop)
          {{2000, left_arrow + enter}, {when_waiting, right_arrow + enter}}, 30, -2, true},
         {"a key landing as the warning ends is dropped with the rest",
          {{when_waiting, right_arrow + enter}, {7000, left_arrow}}, 3, -2, false},
+        {"a paste starting as the label ends, with a resize, stays a paste",
+         {{2000, "\x1b[200~"}, {2050, right_arrow + enter + "\x1b[201~"}, {when_waiting, left_arrow + enter}}, 3, -2, true,
+         {2000}},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHost host;
         host.script.assign(c.script.begin(), c.script.end());
+        host.resizes.assign(c.resizes.begin(), c.resizes.end());
         Asked asked = ask(host, c.n);
         EXPECT_EQ(asked.status, c.status);
         if (c.status == -2) {

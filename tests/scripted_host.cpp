@@ -15,6 +15,10 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || decoder.pending.size() > decoder.muted});
     if (break_requested()) return false;
     if (ending_signal_at >= 0 && clock >= ending_signal_at) finish({128 + ending_signal, ending_signal});
+    if (!resizes.empty() && resizes.front() <= clock) {
+        resizes.pop_front();
+        return true;
+    }
     const bool look = deadline_ms >= 0 && deadline_ms <= clock;  // takes only what has already arrived
     constexpr long long never = LLONG_MAX;
     if (script.empty() && respond && deadline_ms < 0) {
@@ -34,10 +38,16 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     long long stop = deadline_ms < 0 ? never : std::max(deadline_ms, clock);
     long long broken = break_at >= 0 ? std::max(break_at, clock) : never;
     long long signalled = ending_signal_at >= 0 ? std::max(ending_signal_at, clock) : never;
-    long long t = std::min({stop, arrival, broken, signalled});
+    long long resized = resizes.empty() ? never : resizes.front();
+    long long t = std::min({stop, arrival, broken, signalled, resized});
     if (t == never) throw OutOfKeys{};
     clock = t;
     if (t == signalled) finish({128 + ending_signal, ending_signal});
+    // Like bytes, a resize that comes just as the wait's deadline does is seen by the next wait.
+    if (t == resized && (t < stop || look)) {
+        resizes.pop_front();
+        return true;
+    }
     if (t == arrival && (t < stop || look)) {
         input += next->bytes;
         script.pop_front();

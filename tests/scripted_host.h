@@ -47,6 +47,9 @@ struct ScriptedHost : Host {
     // At this clock time the signal arrives that ends the process (SIGTERM, SIGHUP ...).
     long long ending_signal_at = -1;
     int ending_signal = 0;
+    // Clock times at which the terminal is resized: the wait then reports a
+    // repaint and, as a real host does, reads nothing in that call.
+    std::deque<long long> resizes;
     TerminalSize terminal{80, 25};
     std::vector<std::string> frames;
     std::vector<Wait> waits;
