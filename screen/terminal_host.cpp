@@ -58,6 +58,9 @@ std::string_view cursor_on = cursor_blinking_underline, cursor_off{own_cursor, s
 // The keyboard protocol is switched on while the program has the terminal.
 volatile std::sig_atomic_t keyboard_enhanced = 0;
 bool answered_true_color = false;  // the terminal answered the keyboard protocol query
+// At start-up the terminal is asked for its cursor shape before the program
+// sets its own, else it would report the program's.
+bool asking_cursor_style = true;
 LateAnswers late_answers;
 
 // Only async-signal-safe calls from here to the end of restore_terminal().
@@ -273,7 +276,7 @@ struct TerminalHost final : Host {
         }
         resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
         std::string entering(enter_sequence, sizeof enter_sequence - 1);
-        entering += cursor_on;
+        if (!asking_cursor_style) entering += cursor_on;
         if (keyboard_enhanced) entering += keyboard_disambiguate_on;
         write_frame(entering);
     }
@@ -447,6 +450,8 @@ Host* open_terminal_host()
     if (mode_entered) {
         const StartupAnswers answers = ask_terminal(tty_in, tty_out, late_answers, !cursor_off.empty());
         if (answers.cursor_style != 0) own_cursor[2] = static_cast<char>('0' + answers.cursor_style);
+        asking_cursor_style = false;
+        host.write_frame(cursor_on);
         if (answers.keyboard_protocol) {
             // Esc then comes as a key of its own, at once.
             keyboard_enhanced = 1;
@@ -455,6 +460,7 @@ Host* open_terminal_host()
         // Every terminal that speaks the keyboard protocol draws true colour.
         answered_true_color = answers.keyboard_protocol;
     }
+    asking_cursor_style = false;  // also when the start was in the background: fg sets the shape
     host.read_size();
     return &host;
 }

@@ -127,6 +127,10 @@ TEST(Startup, TheTerminalsOwnCursorShapeGoesBack)
         ASSERT_TRUE(session.wait_for_text(prompt_text, 5000)) << session.view.dump();
         session.pump(200);
         EXPECT_TRUE(session.view.contains(prompt_text)) << "an answer taken for a key";
+        // The shape is asked for before the program sets its own, or a real terminal would report that one.
+        const std::size_t asked = session.output.find("\x1bP$q q\x1b\\");
+        ASSERT_NE(asked, std::string::npos);
+        EXPECT_LT(asked, session.output.find(underline_cursor)) << "the underline set before the question";
 
         // Ctrl-Z gives the shape back; the program goes on at once (it is no job of a shell) and sets its own again.
         const std::size_t before = session.output.size();
