@@ -450,13 +450,13 @@ Host* open_terminal_host()
     if (mode_entered) {
         const StartupAnswers answers = ask_terminal(tty_in, tty_out, late_answers, !cursor_off.empty());
         if (answers.cursor_style != 0) own_cursor[2] = static_cast<char>('0' + answers.cursor_style);
-        asking_cursor_style = false;
-        host.write_frame(cursor_on);
+        std::string answered(cursor_on);
         if (answers.keyboard_protocol) {
             // Esc then comes as a key of its own, at once.
             keyboard_enhanced = 1;
-            host.write_frame(keyboard_disambiguate_on);
+            answered += keyboard_disambiguate_on;
         }
+        host.write_frame(answered);
         // Every terminal that speaks the keyboard protocol draws true colour.
         answered_true_color = answers.keyboard_protocol;
     }
