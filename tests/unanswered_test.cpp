@@ -137,8 +137,12 @@ TEST(Unanswered, AKeyFloodDuringTheBoxIsDroppedInBoundedMemory)
 
     std::string chunk;
     while (chunk.size() < 64 * 1024) chunk += right_arrow + "\r" + left_arrow + "abc\r";
+    // The box stays on the screen through the drill; the label shows that its
+    // pause is over. The label's own pause still drops keys and ends by
+    // flushing them, so a flood stopped on seeing the label never reaches the
+    // question however slowly this side runs.
     std::size_t typed = 0;
-    while (typed < std::size_t(48) << 20 && session.view.contains("ОПРЕДЕЛИТЕ!!!")) {
+    while (typed < std::size_t(48) << 20 && !session.view.contains(label_text)) {
         std::size_t sent = session.send_all(chunk, 2000);
         typed += sent;
         if (sent < chunk.size()) break;
