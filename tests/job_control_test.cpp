@@ -82,6 +82,15 @@ struct Shell {
         return wait_output("Stopped", 3000);
     }
 
+    // Starts the drill and suspends it with Ctrl-Z: its process id once it
+    // is stopped, else -1.
+    pid_t suspended_drill()
+    {
+        if (!start_drill() || !suspend_drill()) return -1;
+        const pid_t drill = only_job();
+        return drill > 0 && process_state(drill) == 'T' ? drill : -1;
+    }
+
     // The terminal in the drill's own mode: no line editing, no echo.
     bool in_drill_mode() const
     {
@@ -132,10 +141,8 @@ TEST(JobControl, KillEndsASuspendedDrill)
         SCOPED_TRACE(k.command);
         Shell shell;
         std::string before = shell.settings();
-        ASSERT_TRUE(shell.start_drill()) << shell.session.view.dump();
-        ASSERT_TRUE(shell.suspend_drill()) << shell.session.view.dump();
-        pid_t drill = shell.only_job();
-        ASSERT_EQ(process_state(drill), 'T');
+        const pid_t drill = shell.suspended_drill();
+        ASSERT_NE(drill, -1) << "not started, or not stopped by Ctrl-Z\n" << shell.session.view.dump();
 
         shell.start_step();
         auto start = std::chrono::steady_clock::now();
@@ -158,10 +165,8 @@ TEST(JobControl, BgLeavesTheTerminalToTheShellUntilFg)
 {
     Shell shell;
     std::string before = shell.settings();
-    ASSERT_TRUE(shell.start_drill()) << shell.session.view.dump();
-    ASSERT_TRUE(shell.suspend_drill()) << shell.session.view.dump();
-    pid_t drill = shell.only_job();
-    ASSERT_EQ(process_state(drill), 'T');
+    const pid_t drill = shell.suspended_drill();
+    ASSERT_NE(drill, -1) << "not started, or not stopped by Ctrl-Z\n" << shell.session.view.dump();
 
     shell.run("bg");
     shell.start_step();
@@ -187,10 +192,8 @@ TEST(JobControl, ATerminalThatGoesAwayEndsADrillInTheBackground)
 {
     Shell shell;
     shell.run("trap '' HUP");
-    ASSERT_TRUE(shell.start_drill()) << shell.session.view.dump();
-    ASSERT_TRUE(shell.suspend_drill()) << shell.session.view.dump();
-    pid_t drill = shell.only_job();
-    ASSERT_EQ(process_state(drill), 'T');
+    const pid_t drill = shell.suspended_drill();
+    ASSERT_NE(drill, -1) << "not started, or not stopped by Ctrl-Z\n" << shell.session.view.dump();
     shell.run("bg");
     shell.session.pump(300);
     ASSERT_EQ(process_state(drill), 'S');
