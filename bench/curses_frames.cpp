@@ -12,7 +12,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncurses.h>
 
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "bench/drill_frames.h"
-#include "screen/colors.h"
-#include "screen/host.h"
+#include "terminal/colors.h"
+#include "console/host.h"
 
 struct WriteCount {
     std::size_t bytes = 0;

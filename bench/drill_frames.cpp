@@ -6,7 +6,7 @@
 
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 namespace {
 

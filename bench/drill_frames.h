@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/cells.h"
-#include "screen/renderer.h"
+#include "terminal/cells.h"
+#include "terminal/renderer.h"
 
 struct Snapshot {
     Screen screen;

@@ -17,7 +17,7 @@
 #include "bench/curses_frames.h"
 #include "bench/drill_frames.h"
 #include "bench/rendered_frames.h"
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 namespace {
 

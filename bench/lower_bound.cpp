@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/renderer.h"
-#include "screen/utf8.h"
+#include "terminal/renderer.h"
+#include "terminal/utf8.h"
 
 namespace {
 

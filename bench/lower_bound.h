@@ -25,8 +25,8 @@
 #include <cstddef>
 
 #include "bench/drill_frames.h"
-#include "screen/colors.h"
-#include "screen/host.h"
+#include "terminal/colors.h"
+#include "console/host.h"
 
 // The colours in effect on the terminal before a frame; -1 where unknown.
 struct TerminalPen {

@@ -1,7 +1,7 @@
 #include "bench/rendered_frames.h"
 
 #include "bench/lower_bound.h"
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, TerminalSize size, const TerminalTraits& traits)
 {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench/drill_frames.h"
-#include "screen/control_sequences.h"
-#include "screen/host.h"
-#include "screen/mode_sequences.h"
-#include "screen/terminal_traits.h"
+#include "terminal/control_sequences.h"
+#include "console/host.h"
+#include "terminal/mode_sequences.h"
+#include "terminal/terminal_traits.h"
 
 // What the terminal host writes once, before the first frame: the modes and
 // the cursor's shape (the start-up query, a question and no part of a frame,

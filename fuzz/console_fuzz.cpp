@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "screen/console.h"
-#include "screen/renderer.h"
+#include "console/console.h"
+#include "terminal/renderer.h"
 
 namespace {
 

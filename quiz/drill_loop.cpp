@@ -4,8 +4,8 @@
 #include "quiz/leave_program.h"
 #include "quiz/question.h"
 #include "quiz/review.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "quiz/drill_record.h"
 
-#include "screen/locale_charset.h"
-#include "screen/pause.h"
-#include "screen/program_end.h"
-#include "screen/terminal_host.h"
+#include "hosts/locale_charset.h"
+#include "console/pause.h"
+#include "console/program_end.h"
+#include "hosts/system.h"
 
 DrillRecord record;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "quiz/operation_bank.h"
-#include "quiz/results_file.h"
+#include "hosts/results_file.h"
 #include "quiz/results_line.h"
 
 struct Mistake {

@@ -1,6 +1,6 @@
 #include "quiz/instruction_box.h"
 
-#include "screen/console.h"
+#include "console/console.h"
 
 void show_instruction_box()
 {

@@ -1,7 +1,7 @@
 #include "quiz/leave_program.h"
 
-#include "screen/console.h"
-#include "screen/program_end.h"
+#include "console/console.h"
+#include "console/program_end.h"
 
 void leave_program()
 {

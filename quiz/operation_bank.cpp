@@ -1,6 +1,6 @@
 #include "quiz/operation_bank.h"
 
-#include "screen/utf8.h"
+#include "terminal/utf8.h"
 
 OperationBank bank;
 

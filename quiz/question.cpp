@@ -2,9 +2,9 @@
 
 #include "quiz/leave_program.h"
 #include "quiz/write_wrapped.h"
-#include "screen/console.h"
-#include "screen/keys.h"
-#include "screen/pause.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/pause.h"
 
 namespace {
 

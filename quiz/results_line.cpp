@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "screen/utf8.h"
+#include "terminal/utf8.h"
 
 const char* ending_word(DrillEnding ending)
 {

@@ -8,9 +8,9 @@
 #include "quiz/operation_bank.h"
 #include "quiz/question_order.h"
 #include "quiz/title_screen.h"
-#include "screen/console.h"
-#include "screen/keys.h"
-#include "screen/pause.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/pause.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "quiz/title_screen.h"
 
 #include "quiz/drill_loop.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 // Seven letters, each seven cells wide so that a blank column always
 // separates neighbours, even the last two, which stand one column closer.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
-#include "screen/charset.h"
-#include "screen/utf8.h"
+#include "terminal/charset.h"
+#include "terminal/utf8.h"
 
 namespace {
 

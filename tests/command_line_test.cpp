@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/charset.h"
+#include "terminal/charset.h"
 #include "tests/pty_session.h"
 #include "tests/test_locales.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/console.h"
-#include "screen/keys.h"
-#include "screen/pause.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/pause.h"
 #include "tests/scripted_host.h"
 
 namespace {

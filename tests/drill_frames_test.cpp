@@ -9,7 +9,7 @@
 #include "bench/rendered_frames.h"
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"

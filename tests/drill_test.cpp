@@ -7,7 +7,7 @@
 
 #include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "quiz/operation_bank.h"
-#include "screen/charset.h"
-#include "screen/colors.h"
+#include "terminal/charset.h"
+#include "terminal/colors.h"
 #include "tests/answers.h"
 #include "tests/pty_session.h"
 #include "tests/read_file.h"

@@ -10,7 +10,7 @@
 #include "quiz/question_order.h"
 #include "quiz/start_program.h"
 #include "quiz/title_screen.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/charset.h"
-#include "screen/colors.h"
+#include "terminal/charset.h"
+#include "terminal/colors.h"
 #include "tests/pty_session.h"
 #include "tests/test_locales.h"
 #include "tests/vterm_view.h"

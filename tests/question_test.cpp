@@ -7,8 +7,8 @@
 
 #include "quiz/operation_bank.h"
 #include "quiz/question.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 

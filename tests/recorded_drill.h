@@ -10,7 +10,7 @@
 
 #include "quiz/drill_loop.h"
 #include "quiz/drill_record.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

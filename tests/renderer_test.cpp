@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/charset.h"
-#include "screen/console.h"
-#include "screen/host_link.h"
-#include "screen/renderer.h"
-#include "screen/utf8.h"
+#include "terminal/charset.h"
+#include "console/console.h"
+#include "console/host_link.h"
+#include "terminal/renderer.h"
+#include "terminal/utf8.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"
 #include "tests/vterm_view.h"

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/results_file.h"
+#include "hosts/results_file.h"
 #include "tests/read_file.h"
 
 namespace {

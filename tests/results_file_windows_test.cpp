@@ -11,7 +11,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "quiz/results_file.h"
+#include "hosts/results_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/screen_match.h"
 
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 
 std::string view_mismatch(const VtermView& view, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,

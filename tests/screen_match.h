@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "screen/cells.h"
-#include "screen/colors.h"
-#include "screen/host.h"
+#include "terminal/cells.h"
+#include "terminal/colors.h"
+#include "console/host.h"
 #include "tests/vterm_view.h"
 
 // Empty when `view` shows `screen` with the cursor at absolute (cursor_x,

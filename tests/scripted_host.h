@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/cells.h"
-#include "screen/host.h"
+#include "terminal/cells.h"
+#include "console/host.h"
 
 // Thrown by ScriptedHost::end.
 struct ProgramEnded {

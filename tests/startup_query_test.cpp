@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/startup_query.h"
+#include "hosts/posix/startup_query.h"
 
 namespace {
 

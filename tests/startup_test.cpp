@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/colors.h"
+#include "terminal/colors.h"
 #include "tests/pty_session.h"
 
 namespace {

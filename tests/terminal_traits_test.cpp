@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/terminal_traits.h"
-#include "screen/terminfo.h"
+#include "terminal/terminal_traits.h"
+#include "terminal/terminfo.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vterm.h>
 
-#include "screen/colors.h"
-#include "screen/utf8.h"
+#include "terminal/colors.h"
+#include "terminal/utf8.h"
 
 namespace {
 

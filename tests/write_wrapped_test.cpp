@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quiz/write_wrapped.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "tests/scripted_host.h"
 
 namespace {

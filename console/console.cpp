@@ -1,0 +1,174 @@
+#include "console/console.h"
+
+#include <cstdio>
+
+#include "console/host_link.h"
+#include "console/program_end.h"
+#include "terminal/renderer.h"
+#include "terminal/utf8.h"
+
+Console console;
+
+namespace {
+
+Cell blank_cell()
+{
+    return {U' ', console.fg, console.bg, console.blink};
+}
+
+void touch(int row) { console.touched_rows |= 1u << (row - 1); }
+
+void fill(int left, int right, int row)
+{
+    touch(row);
+    for (int column = left; column <= right; ++column)
+        console.screen.at(column, row) = blank_cell();
+}
+
+void scroll_window_up()
+{
+    const Window& w = console.window;
+    for (int row = w.top; row < w.bottom; ++row) {
+        touch(row);
+        for (int column = w.left; column <= w.right; ++column)
+            console.screen.at(column, row) = console.screen.at(column, row + 1);
+    }
+    fill(w.left, w.right, w.bottom);
+}
+
+void line_feed()
+{
+    console.cursor_x = console.window.left;
+    if (console.cursor_y < console.window.bottom)
+        ++console.cursor_y;
+    else
+        scroll_window_up();
+}
+
+void put_char(char32_t ch)
+{
+    touch(console.cursor_y);
+    console.screen.at(console.cursor_x, console.cursor_y) = {displayable(ch), console.fg, console.bg, console.blink};
+    if (console.cursor_x < console.window.right)
+        ++console.cursor_x;
+    else
+        line_feed();
+}
+
+} // namespace
+
+char32_t displayable(char32_t ch)
+{
+    // Characters of one column's width, without combining marks; the drill
+    // itself only uses ASCII and Cyrillic.
+    bool narrow = (ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0x2FF) || (ch >= 0x370 && ch <= 0x482)
+               || (ch >= 0x48A && ch <= 0x52F) || (ch >= 0x2010 && ch <= 0x2027) || (ch >= 0x2030 && ch <= 0x205E)
+               || (ch >= 0x2190 && ch <= 0x21FF) || (ch >= 0x2500 && ch <= 0x25FF);
+    return narrow ? ch : U'?';
+}
+
+void open_console(Host& host, ColorMode mode) { open_console(host, TerminalTraits{mode}); }
+
+void open_console(Host& host, const TerminalTraits& traits)
+{
+    console = Console{};
+    console.fg = light_grey;
+    console.bg = black;
+    console.blink = false;
+    console.window = {1, 1, screen_columns, screen_rows};
+    console.cursor_x = 1;
+    console.cursor_y = 1;
+    console.touched_rows = all_rows;
+    host_link = HostLink{};
+    host_link.host = &host;
+    host_link.shown.mode = traits.colors;
+    host_link.shown.background_erase = traits.background_erase;
+    host_link.shown.charset = traits.charset;
+}
+
+void present_screen()
+{
+    std::string frame = render_frame(
+        host_link.shown, {console.screen, console.touched_rows, console.cursor_x, console.cursor_y, host_link.host->size()});
+    if (!frame.empty()) host_link.host->write_frame(frame);
+    console.touched_rows = 0;
+}
+
+void set_text_color(int color)
+{
+    // Taken as the byte it was on the PC, so a negative number cannot escape the palette.
+    int byte = color & 0xFF;
+    console.fg = static_cast<std::uint8_t>(byte & 15);
+    console.blink = byte >= 16;
+}
+
+void set_background(int color)
+{
+    console.bg = static_cast<std::uint8_t>(color & 7);
+}
+
+void set_window(int x1, int y1, int x2, int y2)
+{
+    // A window that is inverted or leaves the screen is refused, as the PC console did.
+    if (x1 < 1 || y1 < 1 || x2 > screen_columns || y2 > screen_rows || x1 > x2 || y1 > y2) return;
+    console.window = {x1, y1, x2, y2};
+    console.cursor_x = x1;
+    console.cursor_y = y1;
+}
+
+void clear_window()
+{
+    for (int row = console.window.top; row <= console.window.bottom; ++row)
+        fill(console.window.left, console.window.right, row);
+    console.cursor_x = console.window.left;
+    console.cursor_y = console.window.top;
+}
+
+void clear_line_end()
+{
+    fill(console.cursor_x, console.window.right, console.cursor_y);
+}
+
+void move_to(int x, int y)
+{
+    const Window& w = console.window;
+    if (x < 1 || y < 1 || x > w.right - w.left + 1 || y > w.bottom - w.top + 1) return;
+    console.cursor_x = w.left + x - 1;
+    console.cursor_y = w.top + y - 1;
+}
+
+void write_text(std::string_view utf8)
+{
+    end_on_break();
+    for (char32_t ch : decode_utf8(utf8)) put_char(ch);
+}
+
+void write_text(char32_t ch)
+{
+    end_on_break();
+    put_char(ch);
+}
+
+void write_text(int number)
+{
+    write_text(std::string_view(std::to_string(number)));
+}
+
+void write_text(double value, int width, int decimals)
+{
+    // Wider than the screen or finer than a double would only waste time.
+    width = width < 0 ? 0 : width > screen_columns * screen_rows ? screen_columns * screen_rows : width;
+    decimals = decimals < 0 ? 0 : decimals > 17 ? 17 : decimals;
+    char text[2400];
+    std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    write_text(std::string_view(text));
+}
+
+void write_line_end()
+{
+    end_on_break();
+    line_feed();
+}
+
+int cursor_column() { return console.cursor_x - console.window.left + 1; }
+int cursor_row() { return console.cursor_y - console.window.top + 1; }

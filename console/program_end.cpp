@@ -1,0 +1,20 @@
+#include "console/program_end.h"
+
+#include <cstdlib>
+
+#include "console/host_link.h"
+
+void end_program(int status, std::string_view farewell)
+{
+    host_link.host->end(status, farewell);
+    std::abort();  // a host never comes back from end()
+}
+
+void set_before_ending(void (*hook)(Ending& ending)) { host_link.host->before_ending = hook; }
+
+void end_on_break()
+{
+    if (!host_link.host->break_requested()) return;
+    clear_keys(host_link.keys);
+    end_program(255, "^C\n");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The character set of the locale the program runs in, and text written out
+// in it.
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "terminal/charset.h"
+
+// Takes the locale's character classes from the environment (once) and
+// names their character set. The C and POSIX locales give UTF-8, as does a
+// locale that is not installed and names no known set; one that is not
+// installed but names a Cyrillic set (ru_RU.KOI8-R) gives that set. Nothing
+// when the set cannot show Cyrillic.
+std::optional<Charset> locale_charset();
+
+// The one line for standard error when the locale's set cannot show
+// Cyrillic (in ASCII, which any set shows).
+extern const char* const charset_unusable_line;
+
+// Writes a UTF-8 text to `to` in the locale's character set.
+void put_text(std::FILE* to, std::string_view utf8);

@@ -1,0 +1,58 @@
+#include "hosts/locale_charset.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+
+namespace {
+
+// The codeset a locale name spells out: "ru_RU.KOI8-R@x" -> "KOI8-R".
+std::string_view codeset_of_name(std::string_view name)
+{
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    name.remove_prefix(dot + 1);
+    return name.substr(0, name.find('@'));
+}
+
+// The locale name the environment asks for, as setlocale reads it.
+std::string_view wanted_locale()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return value;
+    }
+    return {};
+}
+
+std::optional<Charset> find_locale_charset()
+{
+    const char* taken = std::setlocale(LC_CTYPE, "");
+    if (!taken) {
+        // Not installed: the set its name spells, where that is one we know.
+        std::optional<Charset> named = charset_named(codeset_of_name(wanted_locale()));
+        return named ? named : Charset::utf8;
+    }
+    if (std::strcmp(taken, "C") == 0 || std::strcmp(taken, "POSIX") == 0) return Charset::utf8;
+    return charset_named(nl_langinfo(CODESET));
+}
+
+} // namespace
+
+const char* const charset_unusable_line =
+    "debit-credit: the locale's character set has no Cyrillic letters; run it in a UTF-8, KOI8-R, KOI8-U, CP1251, "
+    "CP866 or ISO-8859-5 locale\n";
+
+std::optional<Charset> locale_charset()
+{
+    static const std::optional<Charset> charset = find_locale_charset();
+    return charset;
+}
+
+void put_text(std::FILE* to, std::string_view utf8)
+{
+    const std::string text = encode_text(locale_charset().value_or(Charset::utf8), utf8);
+    std::fwrite(text.data(), 1, text.size(), to);
+}

@@ -1,0 +1,109 @@
+#include "hosts/results_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// O_NONBLOCK only for the open itself: a FIFO put where the file should be must not hang the start-up.
+constexpr int open_flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+
+// Returns 0 or an errno value; fd is -1 on failure.
+int open_regular(const std::string& path, int& fd)
+{
+    fd = open(path.c_str(), open_flags, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        fd = -1;
+        return error;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Follows the path to the file it names now, if that is no longer ours.
+int reopen_if_moved(ResultsFile& file)
+{
+    struct stat ours {}, named {};
+    if (fstat(file.fd, &ours) == 0 && lstat(file.path.c_str(), &named) == 0 && same_file(ours, named)) return 0;
+    int fd = -1;
+    if (int error = open_regular(file.path, fd)) return error;
+    close(file.fd);
+    file.fd = fd;
+    return 0;
+}
+
+int lock_whole_file(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    // l_start and l_len 0: the whole file, however long it grows.
+    timespec pause{0, 2'000'000};
+    for (int waited_ms = 0;;) {
+        if (fcntl(fd, F_SETLK, &lock) == 0) return 0;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
+        // F_SETLKW could wait for ever behind a hung holder on a share; this
+        // waits a bounded time, a little longer each try.
+        if (waited_ms >= lock_wait_ms) return ETIMEDOUT;
+        nanosleep(&pause, nullptr);
+        waited_ms += int(pause.tv_nsec / 1'000'000);
+        if (pause.tv_nsec < 20'000'000) pause.tv_nsec += 2'000'000;
+    }
+}
+
+int write_locked(int fd, const std::string& header, const std::string& line)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    const std::string text = st.st_size == 0 ? header + line : line;
+    ssize_t sent = write(fd, text.data(), text.size());
+    if (sent == ssize_t(text.size())) return fsync(fd) == 0 ? 0 : errno;
+    int error = sent < 0 ? errno : ENOSPC;
+    if (sent > 0) {
+        // The rest once more, for the reason it does not fit.
+        ssize_t rest = write(fd, text.data() + sent, text.size() - std::size_t(sent));
+        if (rest == ssize_t(text.size()) - sent) return fsync(fd) == 0 ? 0 : errno;
+        if (rest < 0) error = errno;
+        // Under the lock nobody appended meanwhile: cut back to whole lines.
+        int ignored = ftruncate(fd, st.st_size);
+        (void)ignored;
+    }
+    return error;
+}
+
+} // namespace
+
+std::string open_results_file(ResultsFile& file, const std::string& path)
+{
+    file.path = path;
+    if (path.empty()) return results_failure_reason(ENOENT);
+    int error = open_regular(path, file.fd);
+    return error ? results_failure_reason(error) : "";
+}
+
+int append_results(ResultsFile& file, const std::string& header, const std::string& line)
+{
+    if (file.fd < 0) return EBADF;
+    if (int error = reopen_if_moved(file)) return error;
+    if (int error = lock_whole_file(file.fd, F_WRLCK)) return error;
+    // A line past the size limit must fail with EFBIG, not end the process.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &before);
+    int error = write_locked(file.fd, header, line);
+    sigaction(SIGXFSZ, &before, nullptr);
+    lock_whole_file(file.fd, F_UNLCK);
+    return error;
+}

@@ -1,0 +1,308 @@
+#include "terminal/key_decoder.h"
+
+#include "terminal/utf8.h"
+
+namespace {
+
+constexpr char esc = '\x1b';
+constexpr char bel = '\a';
+constexpr std::string_view paste_start = "\x1b[200~";
+constexpr std::string_view paste_end = "\x1b[201~";
+
+// Longest sequence kept waiting for its end; anything longer is garbage.
+// (Pastes and control strings are not kept: they are dropped as they come.)
+constexpr std::size_t longest_sequence = 512;
+
+enum class KeyKind { incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string, enter, control };
+
+struct Match {
+    KeyKind kind;
+    std::size_t length;  // bytes consumed (0 while incomplete)
+    char control = 0;    // for KeyKind::control: the control character the key stands for
+};
+
+Match incomplete() { return {KeyKind::incomplete, 0}; }
+
+// A key in the progressive keyboard enhancement protocol, where it is on:
+// CSI code[:alternates] [; modifiers[:event]] u. Esc, the keypad's Enter and
+// arrows, and Ctrl-C, Ctrl-Z and Ctrl-\ (which the terminal no longer turns
+// into signals there) count; so does nothing else, a key's release included.
+Match protocol_key(std::string_view parameters, std::size_t length)
+{
+    const Match ignored{KeyKind::ignored, length};
+    if (parameters.empty() || parameters[0] == '0') return ignored;  // no key is sent with a leading zero
+    int code = 0, modifiers = 1, event = 1, field = 0;
+    bool sub_field = false;
+    for (char c : parameters) {
+        if (c == ';') {
+            ++field, sub_field = false;
+            if (field == 1) modifiers = 0;
+            if (field == 2) return ignored;  // text as code points: flags never asked for
+        } else if (c == ':') {
+            if (field == 1 && !sub_field) event = 0;
+            sub_field = true;
+        } else if (c < '0' || c > '9') {
+            return ignored;
+        } else {
+            int& value = field == 0 ? code : sub_field ? event : modifiers;
+            if (field == 0 && sub_field) continue;  // alternate key codes
+            if (value > 100000) return ignored;
+            value = value * 10 + (c - '0');
+        }
+    }
+    if (event == 3) return ignored;  // released
+    if (modifiers == 0) modifiers = 1;  // given empty
+    // Caps Lock (64) and Num Lock (128) do not change what a key means here.
+    const int held = (modifiers - 1) & ~(64 | 128);
+    constexpr int ctrl = 4;
+    if (held == 0) {
+        switch (code) {
+        case 27: return {KeyKind::esc, length};
+        case 57414: return {KeyKind::enter, length};        // keypad Enter
+        case 57417: return {KeyKind::left_arrow, length};   // keypad left
+        case 57418: return {KeyKind::right_arrow, length};  // keypad right
+        default: return ignored;
+        }
+    }
+    // ^C, ^Z, ^\ as 0x03, 0x1a, 0x1c.
+    if (held == ctrl && (code == 'c' || code == 'z' || code == '\\')) return {KeyKind::control, length, char(code & 0x1f)};
+    return ignored;
+}
+
+bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+Match match_utf8(std::string_view bytes)
+{
+    std::size_t need = utf8_sequence_length(static_cast<unsigned char>(bytes[0]));  // 2-4 here, or 0
+    if (need == 0) return {KeyKind::ignored, 1};
+    for (std::size_t i = 1; i < need; ++i) {
+        if (i >= bytes.size()) return incomplete();
+        if (!continuation(static_cast<unsigned char>(bytes[i]))) return {KeyKind::ignored, i};
+    }
+    return {KeyKind::ignored, need};
+}
+
+// CSI: parameters 0x30-0x3F, intermediates 0x20-0x2F, one final byte 0x40-0x7E.
+Match match_csi(std::string_view bytes)
+{
+    // X10 mouse report: CSI M and three raw bytes.
+    if (bytes.size() >= 3 && bytes[2] == 'M')
+        return bytes.size() >= 6 ? Match{KeyKind::ignored, 6} : incomplete();
+    std::size_t i = 2;
+    while (i < bytes.size()) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x40 && byte <= 0x7E) {
+            std::string_view whole = bytes.substr(0, i + 1);
+            if (whole == "\x1b[C") return {KeyKind::right_arrow, i + 1};
+            if (whole == "\x1b[D") return {KeyKind::left_arrow, i + 1};
+            if (whole == paste_start) return {KeyKind::paste, i + 1};
+            // Replies (CSI ? ..., CSI > ...) are never keys.
+            if (byte == 'u' && bytes[2] >= '0' && bytes[2] <= ';') return protocol_key(bytes.substr(2, i - 2), i + 1);
+            return {KeyKind::ignored, i + 1};
+        }
+        if (byte < 0x20 || byte > 0x3F) return {KeyKind::ignored, i};  // broken off
+        ++i;
+    }
+    return incomplete();
+}
+
+Match match_key(std::string_view bytes);
+
+Match match_escape(std::string_view bytes)
+{
+    if (bytes.size() < 2) return incomplete();
+    switch (bytes[1]) {
+    case '[':
+        return match_csi(bytes);
+    case 'O': {  // SS3: the arrows in application cursor mode; some terminals add a modifier
+        std::size_t i = 2;
+        while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+        if (i >= bytes.size()) return incomplete();
+        unsigned char final = static_cast<unsigned char>(bytes[i]);
+        if (final < 0x40 || final > 0x7E) return {KeyKind::ignored, i};
+        if (i == 2 && final == 'C') return {KeyKind::right_arrow, 3};
+        if (i == 2 && final == 'D') return {KeyKind::left_arrow, 3};
+        return {KeyKind::ignored, i + 1};
+    }
+    case 'P': case ']': case 'X': case '^': case '_':  // DCS, OSC, SOS, PM, APC
+        return {KeyKind::control_string, 2};
+    case esc:
+        // Esc pressed twice, or more often: each press counts, however fast.
+        // Only an Esc in front of the start of a sequence is taken for Alt
+        // with the key that sent it (Alt with an arrow, on some terminals).
+        if (bytes.size() < 3) return incomplete();
+        if (bytes[2] != '[' && bytes[2] != 'O') return {KeyKind::esc, 1};
+        [[fallthrough]];
+    default: {
+        // Alt (or Meta) with a key: Esc in front of whatever that key sends.
+        Match rest = match_key(bytes.substr(1));
+        if (rest.kind == KeyKind::incomplete) return rest;
+        // Alt in front of a paste or a control string still has it dropped whole.
+        bool swallowed = rest.kind == KeyKind::paste || rest.kind == KeyKind::control_string;
+        return {swallowed ? rest.kind : KeyKind::ignored, 1 + rest.length};
+    }
+    }
+}
+
+Match match_key(std::string_view bytes)
+{
+    unsigned char first = static_cast<unsigned char>(bytes[0]);
+    if (first == 0x1b) return match_escape(bytes);
+    if (first == 0x00) return {KeyKind::ignored, 1};
+    if (first < 0x80) return {KeyKind::ordinary, 1};
+    return match_utf8(bytes);
+}
+
+// The bytes of `rest` that belong to the paste or control string being
+// dropped; swallowing ends when its end mark is among them. A tail that may
+// be the start of the end mark is left pending.
+std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
+{
+    auto finish = [&decoder](std::size_t length) {
+        decoder.swallowing = Swallowing::nothing;
+        decoder.given_up = false;
+        return length;
+    };
+    if (decoder.swallowing == Swallowing::paste) {
+        std::size_t end = rest.find(paste_end);
+        if (end != std::string_view::npos) return finish(end + paste_end.size());
+        std::size_t keep = rest.size() < paste_end.size() - 1 ? rest.size() : paste_end.size() - 1;
+        while (keep > 0 && !paste_end.starts_with(rest.substr(rest.size() - keep))) --keep;
+        return rest.size() - keep;
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == bel) return finish(i + 1);
+        if (rest[i] != esc) continue;
+        if (i + 1 == rest.size()) return i;                 // ST, or something new, still arriving
+        return finish(rest[i + 1] == '\\' ? i + 2 : i);     // ST; any other Esc cuts the string off
+    }
+    return rest.size();
+}
+
+void push_key(KeyDecoder& decoder, const Match& match, char byte)
+{
+    switch (match.kind) {
+    case KeyKind::ordinary:
+        decoder.keys.push_back(static_cast<std::uint8_t>(byte));
+        break;
+    case KeyKind::esc:
+        decoder.keys.push_back(key_esc);
+        break;
+    case KeyKind::right_arrow:
+        decoder.keys.push_back(key_extended);
+        decoder.keys.push_back(scan_right_arrow);
+        break;
+    case KeyKind::left_arrow:
+        decoder.keys.push_back(key_extended);
+        decoder.keys.push_back(scan_left_arrow);
+        break;
+    case KeyKind::enter:
+        decoder.keys.push_back(key_enter);
+        break;
+    case KeyKind::control:
+        decoder.controls += match.control;
+        break;
+    default:
+        break;
+    }
+}
+
+// Drops the first `length` pending bytes.
+void consume(KeyDecoder& decoder, std::size_t length)
+{
+    decoder.pending.erase(0, length);
+    decoder.muted = decoder.muted > length ? decoder.muted - length : 0;
+}
+
+void decode(KeyDecoder& decoder)
+{
+    const std::string_view bytes = decoder.pending;
+    std::size_t done = 0;
+    for (;;) {
+        std::string_view rest = bytes.substr(done);
+        if (decoder.swallowing != Swallowing::nothing) {
+            done += swallow(decoder, rest);
+            if (decoder.swallowing != Swallowing::nothing) break;
+            continue;
+        }
+        if (rest.empty()) break;
+        Match match = match_key(rest);
+        if (match.kind == KeyKind::incomplete) {
+            if (rest.size() < longest_sequence) break;
+            match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
+        }
+        // A break or a suspension is no key to be dropped: it acts as its signal would.
+        if (done >= decoder.muted || match.kind == KeyKind::control) push_key(decoder, match, rest[0]);
+        if (match.kind == KeyKind::paste) decoder.swallowing = Swallowing::paste;
+        if (match.kind == KeyKind::control_string) decoder.swallowing = Swallowing::control_string;
+        done += match.length;
+    }
+    consume(decoder, done);
+}
+
+// Nothing but Escs (or nothing at all) is pending.
+bool only_escs_pending(const KeyDecoder& decoder)
+{
+    return decoder.pending.find_first_not_of(esc) == std::string::npos;
+}
+
+// Each pending Esc that is not muted is a press of its own.
+void press_pending_escs(KeyDecoder& decoder)
+{
+    for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+}
+
+} // namespace
+
+void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_ms)
+{
+    if (bytes.empty()) return;
+    // Whatever was pending has timed out before these bytes came.
+    settle_keys(decoder, now_ms);
+    if (decoder.given_up) decoder.heard_since_give_up = true;
+    // Escs that ended a read, and another Esc starting the next: each is a
+    // press of its own (a terminal sends Alt with an arrow in one piece).
+    if (decoder.swallowing == Swallowing::nothing && bytes[0] == esc && !decoder.pending.empty()
+        && only_escs_pending(decoder)) {
+        press_pending_escs(decoder);
+        decoder.pending.clear();
+        decoder.muted = 0;
+    }
+    decoder.pending.append(bytes);
+    decoder.last_byte_ms = now_ms;
+    decode(decoder);
+}
+
+void settle_keys(KeyDecoder& decoder, long long now_ms)
+{
+    for (long long deadline; (deadline = key_deadline(decoder)) >= 0 && now_ms >= deadline;) {
+        if (decoder.swallowing != Swallowing::nothing && !decoder.given_up) {
+            decoder.given_up = true;
+            decoder.heard_since_give_up = false;
+        } else if (decoder.swallowing != Swallowing::nothing) {
+            decoder.swallowing = Swallowing::nothing;  // quiet at last
+            decoder.given_up = false;
+        } else if (only_escs_pending(decoder)) {
+            press_pending_escs(decoder);
+        }
+        decoder.pending.clear();
+        decoder.muted = 0;
+    }
+}
+
+long long key_deadline(const KeyDecoder& decoder)
+{
+    if (decoder.swallowing != Swallowing::nothing) {
+        if (!decoder.given_up) return decoder.last_byte_ms + paste_silence_ms;
+        return decoder.heard_since_give_up ? decoder.last_byte_ms + quiet_gap_ms : -1;
+    }
+    if (decoder.pending.empty()) return -1;
+    return decoder.last_byte_ms + esc_timeout_ms;
+}
+
+void clear_keys(KeyDecoder& decoder)
+{
+    decoder.keys.clear();
+    decoder.muted = decoder.pending.size();
+    decoder.controls.clear();
+}

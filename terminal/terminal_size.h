@@ -1,0 +1,7 @@
+#pragma once
+// A terminal's size in character cells.
+
+struct TerminalSize {
+    int columns;
+    int rows;
+};
