@@ -170,5 +170,3 @@ void write_line_end()
     line_feed();
 }
 
-int cursor_column() { return console.cursor_x - console.window.left + 1; }
-int cursor_row() { return console.cursor_y - console.window.top + 1; }

@@ -53,10 +53,6 @@ void write_text(int number);
 void write_text(double value, int width, int decimals);
 void write_line_end();
 
-// The cursor relative to the active window.
-int cursor_column();
-int cursor_row();
-
 // A code point as it is kept in a cell: one that a terminal shows in exactly
 // one column, or '?' in its place.
 char32_t displayable(char32_t ch);

@@ -4,13 +4,6 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
-bool key_waiting()
-{
-    take_input(host_link.host->now_ms());
-    settle_keys(host_link.keys, host_link.host->now_ms());
-    return !host_link.keys.keys.empty();
-}
-
 std::uint8_t read_key()
 {
     end_on_break();

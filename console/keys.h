@@ -6,9 +6,6 @@
 
 #include "terminal/key_codes.h"
 
-// True when a key byte, or the scan code owed after a key_extended, is pending.
-bool key_waiting();
-
 // Waits for a key; an arrow gives key_extended and, on the next call, its scan code.
 std::uint8_t read_key();
 

@@ -93,6 +93,13 @@ int run_on(ScriptedHost& host, const std::function<void()>& program)
     return -2;
 }
 
+bool key_waiting()
+{
+    take_input(host_link.host->now_ms());
+    settle_keys(host_link.keys, host_link.host->now_ms());
+    return !host_link.keys.keys.empty();
+}
+
 Painter& Painter::fill(int bg) { return fill_rows(1, screen_rows, bg); }
 
 Painter& Painter::fill_rows(int first, int last, int bg) { return fill_box(1, first, screen_columns, last, bg); }

@@ -79,6 +79,10 @@ struct ScriptedHost : Host {
 // (returns its status) or runs out of keys (returns -1).
 int run_on(ScriptedHost& host, const std::function<void()>& program);
 
+// True when a key byte, or the scan code owed after a key_extended, is
+// pending: what the terminal holds now is taken in first.
+bool key_waiting();
+
 // A screen built from a few painted regions, to compare a console against.
 struct Painter {
     Screen screen;
