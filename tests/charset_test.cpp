@@ -1,4 +1,5 @@
-// The drill's texts in each character set a Russian terminal may speak.
+// The drill's texts in each character set a Russian terminal may speak, and
+// the sets' tables against the C library's iconv.
 
 #include <string>
 
@@ -7,8 +8,32 @@
 #include "quiz/operation_bank.h"
 #include "terminal/charset.h"
 #include "terminal/utf8.h"
+#include "tests/iconv_charset.h"
 
 namespace {
+
+const Charset single_byte_sets[] = {Charset::koi8_r, Charset::koi8_u, Charset::cp1251, Charset::cp866,
+                                    Charset::iso8859_5};
+
+std::string set_name(Charset charset)
+{
+    const char* const names[] = {"UTF-8", "KOI8-R", "KOI8-U", "CP1251", "CP866", "ISO-8859-5"};
+    return names[static_cast<int>(charset)];
+}
+
+int encoded_byte(Charset charset, char32_t ch)
+{
+    char buffer[4];
+    const std::string_view bytes = encode_character(charset, ch, buffer);
+    return bytes.size() == 1 ? static_cast<unsigned char>(bytes[0]) : -1;
+}
+
+std::string code_point(char32_t ch)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+    return text;
+}
 
 std::string hex(const std::string& bytes)
 {
@@ -79,7 +104,7 @@ TEST(Charset, ExactBytesOfTheDrillsTexts)
 TEST(Charset, EveryOperationTextIsOneByteACharacterAndReadsBack)
 {
     load_bank();
-    for (Charset charset : {Charset::koi8_r, Charset::koi8_u, Charset::cp1251, Charset::cp866, Charset::iso8859_5}) {
+    for (Charset charset : single_byte_sets) {
         for (OperationNumber n = 1; n <= operation_count; ++n) {
             const std::string& text = operation_text(n);
             const std::string encoded = encode_text(charset, text);
@@ -87,6 +112,61 @@ TEST(Charset, EveryOperationTextIsOneByteACharacterAndReadsBack)
             EXPECT_EQ(decode_text(charset, encoded), text) << n << " in set " << int(charset);
         }
     }
+}
+
+// Each byte 0x80-0xFF that iconv reads as a character is the byte the
+// program writes for that character (a C1 control it does not write).
+TEST(Charset, EveryHighByteIsWrittenForItsCharacterAsIconvReadsIt)
+{
+    for (Charset charset : single_byte_sets) {
+        for (int k = 0; k < 128; ++k) {
+            const char32_t ch = iconv_character(charset, k);
+            if (ch == 0 || (ch >= 0x80 && ch < 0xA0)) continue;  // no character, or a C1 control
+            EXPECT_EQ(encoded_byte(charset, ch), 0x80 + k) << set_name(charset) << " " << code_point(ch);
+        }
+    }
+}
+
+// The other way round: every character U+0080-U+FFFF is written as the byte
+// iconv writes for it, and one iconv cannot write (or a C1 control) as one
+// ASCII byte, a look-alike or '?'.
+TEST(Charset, EveryCharacterIsWrittenAsIconvWritesItElseAsOneAsciiByte)
+{
+    for (Charset charset : single_byte_sets) {
+        int wrong = 0;
+        for (char32_t ch = 0x80; ch <= 0xFFFF && wrong < 10; ++ch) {
+            if (ch >= 0xD800 && ch < 0xE000) continue;  // surrogates are no characters
+            const int byte = encoded_byte(charset, ch);
+            const int iconv = iconv_byte(charset, ch);
+            // A byte iconv writes for a character it reads back as another is a fallback, not the set's own;
+            // C1 controls are never written.
+            const bool in_set = ch >= 0xA0 && iconv >= 0x80 && iconv_character(charset, iconv - 0x80) == ch;
+            const bool right = in_set ? byte == iconv : byte >= 0 && byte < 0x80;
+            if (!right) ++wrong;
+            EXPECT_TRUE(right) << set_name(charset) << " " << code_point(ch) << ": the program writes " << byte
+                               << ", iconv " << iconv;
+        }
+    }
+}
+
+// What stands in for the characters of the drill's texts that a set lacks.
+TEST(Charset, LookAlikesForWhatASetLacks)
+{
+    const struct {
+        Charset charset;
+        char32_t ch;
+        char look_alike;
+    } cases[] = {
+        {Charset::koi8_r, U'№', 'N'},     {Charset::koi8_u, U'№', 'N'},      {Charset::koi8_r, U'«', '"'},
+        {Charset::koi8_r, U'»', '"'},     {Charset::cp866, U'„', '"'},       {Charset::cp866, U'“', '"'},
+        {Charset::iso8859_5, U'”', '"'},  {Charset::koi8_u, U'‘', '\''},     {Charset::cp866, U'’', '\''},
+        {Charset::koi8_r, U'—', '-'},     {Charset::iso8859_5, U'–', '-'},   {Charset::cp1251, U'─', '-'},
+        {Charset::koi8_r, U'×', 'x'},     {Charset::cp866, U'×', 'x'},       {Charset::koi8_r, U'€', '?'},
+        {Charset::cp866, U'ґ', '?'},      {Charset::koi8_r, U'\u0080', '?'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encoded_byte(c.charset, c.ch), static_cast<unsigned char>(c.look_alike))
+            << set_name(c.charset) << " " << code_point(c.ch);
 }
 
 } // namespace

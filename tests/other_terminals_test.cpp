@@ -15,6 +15,7 @@
 
 #include "terminal/charset.h"
 #include "terminal/colors.h"
+#include "tests/iconv_charset.h"
 #include "tests/pty_session.h"
 #include "tests/test_locales.h"
 #include "tests/vterm_view.h"

@@ -11,6 +11,7 @@
 #include "console/host_link.h"
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
+#include "tests/iconv_charset.h"
 #include "tests/scripted_host.h"
 #include "tests/screen_match.h"
 #include "tests/vterm_view.h"
