@@ -8,7 +8,7 @@ namespace {
 // The terminal family: TERM up to its first '-' or '.'.
 std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
 
-bool only_16_colours(std::string_view term)
+bool known_to_draw_only_16(std::string_view term)
 {
     const std::string_view name = family(term);
     if (name.size() > 2 && name.starts_with("vt") && std::isdigit(static_cast<unsigned char>(name[2]))) return true;
@@ -39,9 +39,9 @@ std::string_view outer_of_screen(std::string_view term)
 ColorMode choose_color_mode(std::string_view term, std::string_view colorterm, const std::optional<TerminfoFacts>& entry,
                             bool true_color_confirmed)
 {
-    if (only_16_colours(term)) return ColorMode::standard_16;
+    if (known_to_draw_only_16(term)) return ColorMode::standard_16;
     const std::string_view outer = outer_of_screen(term);
-    if (!outer.empty() && only_16_colours(outer)) return ColorMode::standard_16;
+    if (!outer.empty() && known_to_draw_only_16(outer)) return ColorMode::standard_16;
     const bool true_color = colorterm == "truecolor" || colorterm == "24bit" || term.ends_with("-direct")
                          || true_color_confirmed;
     if (true_color && family(term) != "screen") return ColorMode::true_color;

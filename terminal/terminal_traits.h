@@ -18,7 +18,7 @@ struct TerminalTraits {
 // The colours:
 // - the Linux console (its palette is the PC's own), terminals known to have
 //   no more than 16 colours (vt100 and the like, ansi, dumb), a TERM ending in
-//   -16color or -mono, and an empty TERM: the 16 standard colours;
+//   -16color, -mono or -m (monochrome), and an empty TERM: the 16 standard colours;
 // - true colour where COLORTERM is truecolor or 24bit, TERM ends in -direct,
 //   or the terminal confirmed it, except inside GNU screen, which does not
 //   pass it on;

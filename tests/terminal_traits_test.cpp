@@ -61,6 +61,7 @@ TEST(TerminalTraits, ColourModeForEachTerminal)
         {"", "", no_entry, false, c16},
         {"xterm-16color", "", TerminfoFacts{true, 16}, false, c16},
         {"xterm-mono", "", none, false, c16},
+        {"putty-m", "", none, false, c16},  // -m: monochrome, though putty draws 256
         {"screen.linux", "", eight, false, c16},  // screen on the Linux console
         // Unknown names: the entry decides; without one, 256.
         {"someterm", "", many, false, c256},
