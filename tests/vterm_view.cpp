@@ -14,12 +14,33 @@ int color_index(const VTermColor& color, bool foreground)
     return rgb_color(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
+int rgb_of(const VTermScreen* screen, VTermColor color, bool foreground)
+{
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+    vterm_screen_convert_color_to_rgb(screen, &color);
+    return rgb_color(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+// The PC's colours in the order of the standard colours (red first), written
+// out here so that the tests do not take them from the program.
+constexpr unsigned char pc_standard[16][3] = {
+    {0, 0, 0},    {170, 0, 0},  {0, 170, 0},  {170, 85, 0},  {0, 0, 170},  {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+    {85, 85, 85}, {255, 85, 85}, {85, 255, 85}, {255, 255, 85}, {85, 85, 255}, {255, 85, 255}, {85, 255, 255},
+    {255, 255, 255},
+};
+
 } // namespace
 
 VtermView::VtermView(int rows_, int columns_) : rows(rows_), columns(columns_)
 {
     vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    for (int index = 0; index < 16; ++index) {
+        VTermColor color;
+        vterm_color_rgb(&color, pc_standard[index][0], pc_standard[index][1], pc_standard[index][2]);
+        vterm_state_set_palette_color(state, index, &color);
+    }
     vts = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(vts, 1);
     vterm_screen_reset(vts, 1);
@@ -45,7 +66,8 @@ ViewCell VtermView::cell(int x, int y) const
     VTermScreenCell cell{};
     vterm_screen_get_cell(vts, VTermPos{y, x}, &cell);
     char32_t ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    return {ch, color_index(cell.fg, true), color_index(cell.bg, false), cell.attrs.blink != 0};
+    return {ch,          color_index(cell.fg, true), color_index(cell.bg, false), cell.attrs.blink != 0,
+            rgb_of(vts, cell.fg, true), rgb_of(vts, cell.bg, false)};
 }
 
 int VtermView::cursor_x() const
@@ -60,6 +82,13 @@ int VtermView::cursor_y() const
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     return pos.row;
+}
+
+int VtermView::palette_rgb(int index) const
+{
+    VTermColor color;
+    vterm_state_get_palette_color(vterm_obtain_state(vt), index, &color);
+    return rgb_color(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
 std::string VtermView::row(int y) const
