@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "bench/drill_frames.h"
 #include "terminal/colors.h"
 #include "console/host.h"
+#include "bench/drill_frames.h"
 
 struct WriteCount {
     std::size_t bytes = 0;

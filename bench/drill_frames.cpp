@@ -4,9 +4,9 @@
 #include <deque>
 #include <stdexcept>
 
+#include "console/console.h"
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
-#include "console/console.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "terminal/renderer.h"
 #include "bench/curses_frames.h"
 #include "bench/drill_frames.h"
 #include "bench/rendered_frames.h"
-#include "terminal/renderer.h"
 
 namespace {
 

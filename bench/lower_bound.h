@@ -24,9 +24,9 @@
 
 #include <cstddef>
 
-#include "bench/drill_frames.h"
 #include "terminal/colors.h"
 #include "console/host.h"
+#include "bench/drill_frames.h"
 
 // The colours in effect on the terminal before a frame; -1 where unknown.
 struct TerminalPen {

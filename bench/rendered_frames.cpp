@@ -1,7 +1,7 @@
 #include "bench/rendered_frames.h"
 
-#include "bench/lower_bound.h"
 #include "terminal/renderer.h"
+#include "bench/lower_bound.h"
 
 std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, TerminalSize size, const TerminalTraits& traits)
 {

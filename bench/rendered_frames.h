@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/drill_frames.h"
 #include "terminal/control_sequences.h"
-#include "console/host.h"
 #include "terminal/mode_sequences.h"
 #include "terminal/terminal_traits.h"
+#include "console/host.h"
+#include "bench/drill_frames.h"
 
 // What the terminal host writes once, before the first frame: the modes and
 // the cursor's shape (the start-up query, a question and no part of a frame,

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "console/host_link.h"
-#include "console/program_end.h"
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
+#include "console/host_link.h"
+#include "console/program_end.h"
 
 Console console;
 

@@ -9,8 +9,8 @@
 
 #include "terminal/cells.h"
 #include "terminal/colors.h"
-#include "console/host.h"
 #include "terminal/terminal_traits.h"
+#include "console/host.h"
 
 // Absolute cells, inclusive.
 struct Window {

@@ -3,9 +3,9 @@
 // between calls: the keys decoded from the bytes it sent and what its screen
 // shows. Everything that waits or ends the program goes through here.
 
-#include "console/host.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
+#include "console/host.h"
 
 struct HostLink {
     Host* host = nullptr;

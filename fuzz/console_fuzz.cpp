@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
 #include "terminal/renderer.h"
+#include "console/console.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // and who runs it where. One implementation per platform folder, chosen by
 // the build (hosts/posix/, hosts/windows/).
 
-#include "console/host.h"
-#include "terminal/terminal_traits.h"
-
 #include <string>
 #include <vector>
+
+#include "terminal/terminal_traits.h"
+#include "console/host.h"
 
 // Takes over the terminal: raw keys (signals from keys kept), the alternate
 // screen, handlers that give the terminal back on every way out. Returns

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz/drill_record.h"
-#include "quiz/start_program.h"
+#include "terminal/printable.h"
 #include "console/console.h"
 #include "hosts/locale_charset.h"
 #include "hosts/system.h"
-#include "terminal/printable.h"
+#include "quiz/drill_record.h"
+#include "quiz/start_program.h"
 
 namespace {
 

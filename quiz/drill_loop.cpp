@@ -1,11 +1,11 @@
 #include "quiz/drill_loop.h"
 
+#include "console/console.h"
+#include "console/keys.h"
 #include "quiz/drill_record.h"
 #include "quiz/leave_program.h"
 #include "quiz/question.h"
 #include "quiz/review.h"
-#include "console/console.h"
-#include "console/keys.h"
 
 namespace {
 

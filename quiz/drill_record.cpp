@@ -1,8 +1,8 @@
 #include "quiz/drill_record.h"
 
-#include "hosts/locale_charset.h"
 #include "console/pause.h"
 #include "console/program_end.h"
+#include "hosts/locale_charset.h"
 #include "hosts/system.h"
 
 DrillRecord record;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quiz/operation_bank.h"
 #include "hosts/results_file.h"
+#include "quiz/operation_bank.h"
 #include "quiz/results_line.h"
 
 struct Mistake {

@@ -1,10 +1,10 @@
 #include "quiz/question.h"
 
-#include "quiz/leave_program.h"
-#include "quiz/write_wrapped.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/pause.h"
+#include "quiz/leave_program.h"
+#include "quiz/write_wrapped.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "quiz/leave_program.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "quiz/leave_program.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <ctime>
 
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/pause.h"
 #include "quiz/drill_loop.h"
 #include "quiz/drill_record.h"
 #include "quiz/instruction_box.h"
 #include "quiz/operation_bank.h"
 #include "quiz/question_order.h"
 #include "quiz/title_screen.h"
-#include "console/console.h"
-#include "console/keys.h"
-#include "console/pause.h"
 
 namespace {
 

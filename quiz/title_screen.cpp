@@ -1,7 +1,7 @@
 #include "quiz/title_screen.h"
 
-#include "quiz/drill_loop.h"
 #include "console/console.h"
+#include "quiz/drill_loop.h"
 
 // Seven letters, each seven cells wide so that a blank column always
 // separates neighbours, even the last two, which stand one column closer.

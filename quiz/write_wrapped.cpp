@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/console.h"
 #include "terminal/utf8.h"
+#include "console/console.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/operation_bank.h"
 #include "terminal/charset.h"
 #include "terminal/utf8.h"
+#include "quiz/operation_bank.h"
 #include "tests/iconv_charset.h"
 
 namespace {

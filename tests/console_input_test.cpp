@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/windows/console_input.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
+#include "hosts/windows/console_input.h"
 
 namespace {
 

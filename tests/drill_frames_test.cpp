@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/rendered_frames.h"
+#include "console/console.h"
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
-#include "console/console.h"
+#include "bench/rendered_frames.h"
 #include "tests/answers.h"
-#include "tests/scripted_host.h"
 #include "tests/screen_match.h"
+#include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/recorded_drill.h"
 #include "tests/read_file.h"
+#include "tests/recorded_drill.h"
 #include "tests/time_zone.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
-#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/operation_bank.h"
 #include "terminal/charset.h"
 #include "terminal/colors.h"
+#include "quiz/operation_bank.h"
 #include "tests/answers.h"
 #include "tests/pty_session.h"
 #include "tests/read_file.h"

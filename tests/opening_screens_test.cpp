@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "quiz/instruction_box.h"
 #include "quiz/operation_bank.h"
 #include "quiz/question_order.h"
 #include "quiz/start_program.h"
 #include "quiz/title_screen.h"
-#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/operation_bank.h"
-#include "quiz/question.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "quiz/operation_bank.h"
+#include "quiz/question.h"
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
+#include "console/console.h"
 #include "quiz/drill_loop.h"
 #include "quiz/drill_record.h"
-#include "console/console.h"
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 

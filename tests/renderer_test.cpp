@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "terminal/charset.h"
-#include "console/console.h"
-#include "console/host_link.h"
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
+#include "console/console.h"
+#include "console/host_link.h"
 #include "tests/iconv_charset.h"
-#include "tests/scripted_host.h"
 #include "tests/screen_match.h"
+#include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
 namespace {

@@ -1,5 +1,8 @@
 // The results file on Windows, on real files in a folder of its own.
 
+#include <io.h>
+#include <windows.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -8,8 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <io.h>
-#include <windows.h>
 
 #include "hosts/results_file.h"
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <stdexcept>
 
+#include "terminal/utf8.h"
 #include "console/console.h"
 #include "console/host_link.h"
-#include "terminal/utf8.h"
 
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/write_wrapped.h"
 #include "console/console.h"
+#include "quiz/write_wrapped.h"
 #include "tests/scripted_host.h"
 
 namespace {

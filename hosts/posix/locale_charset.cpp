@@ -1,9 +1,10 @@
 #include "hosts/locale_charset.h"
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <string>
 
 namespace {
