@@ -1,4 +1,6 @@
 #pragma once
+// Time as the drill sees it: the host's clock, and pauses that drop the keys
+// typed meanwhile.
 
 // The host's monotonic clock, in milliseconds.
 long long clock_ms();

@@ -1,5 +1,5 @@
 // The results file on Windows: the same promises as on POSIX (see
-// results_file.h), kept with the Win32 file calls. The descriptor in
+// hosts/results_file.h), kept with the Win32 file calls. The descriptor in
 // ResultsFile is a C runtime one wrapping the file's handle.
 
 #include "hosts/results_file.h"
