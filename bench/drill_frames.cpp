@@ -23,7 +23,7 @@ struct RecordingHost final : Host {
     bool wait(long long deadline, std::string& input) override
     {
         if (deadline >= 0 && deadline <= clock) return false;  // a look for keys, not a frame
-        snapshots->push_back({console.screen, console.cursor_x, console.cursor_y, touched});
+        snapshots->push_back({console_model.screen, console_model.cursor_x, console_model.cursor_y, touched});
         touched = 0;
         if (deadline >= 0) {
             clock = deadline;
@@ -36,7 +36,7 @@ struct RecordingHost final : Host {
     }
     TerminalSize size() override { return {80, 25}; }
     bool break_requested() override { return false; }
-    void write_frame(std::string_view) override { touched = console.touched_rows; }
+    void write_frame(std::string_view) override { touched = console_model.touched_rows; }
     void discard_input() override {}
     [[noreturn]] void end(int, std::string_view) override { throw Ended{}; }
 };

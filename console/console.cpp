@@ -7,50 +7,51 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
-Console console;
+Console console_model;
 
 namespace {
 
 Cell blank_cell()
 {
-    return {U' ', console.fg, console.bg, console.blink};
+    return {U' ', console_model.fg, console_model.bg, console_model.blink};
 }
 
-void touch(int row) { console.touched_rows |= 1u << (row - 1); }
+void touch(int row) { console_model.touched_rows |= 1u << (row - 1); }
 
 void fill(int left, int right, int row)
 {
     touch(row);
     for (int column = left; column <= right; ++column)
-        console.screen.at(column, row) = blank_cell();
+        console_model.screen.at(column, row) = blank_cell();
 }
 
 void scroll_window_up()
 {
-    const Window& w = console.window;
+    const Window& w = console_model.window;
     for (int row = w.top; row < w.bottom; ++row) {
         touch(row);
         for (int column = w.left; column <= w.right; ++column)
-            console.screen.at(column, row) = console.screen.at(column, row + 1);
+            console_model.screen.at(column, row) = console_model.screen.at(column, row + 1);
     }
     fill(w.left, w.right, w.bottom);
 }
 
 void line_feed()
 {
-    console.cursor_x = console.window.left;
-    if (console.cursor_y < console.window.bottom)
-        ++console.cursor_y;
+    console_model.cursor_x = console_model.window.left;
+    if (console_model.cursor_y < console_model.window.bottom)
+        ++console_model.cursor_y;
     else
         scroll_window_up();
 }
 
 void put_char(char32_t ch)
 {
-    touch(console.cursor_y);
-    console.screen.at(console.cursor_x, console.cursor_y) = {displayable(ch), console.fg, console.bg, console.blink};
-    if (console.cursor_x < console.window.right)
-        ++console.cursor_x;
+    touch(console_model.cursor_y);
+    Console& c = console_model;
+    c.screen.at(c.cursor_x, c.cursor_y) = {displayable(ch), c.fg, c.bg, c.blink};
+    if (console_model.cursor_x < console_model.window.right)
+        ++console_model.cursor_x;
     else
         line_feed();
 }
@@ -71,70 +72,71 @@ void open_console(Host& host, ColorMode mode) { open_console(host, TerminalTrait
 
 void open_console(Host& host, const TerminalTraits& traits)
 {
-    console = Console{};
-    console.fg = light_grey;
-    console.bg = black;
-    console.blink = false;
-    console.window = {1, 1, screen_columns, screen_rows};
-    console.cursor_x = 1;
-    console.cursor_y = 1;
-    console.touched_rows = all_rows;
-    host_link = HostLink{};
-    host_link.host = &host;
-    host_link.shown.mode = traits.colors;
-    host_link.shown.background_erase = traits.background_erase;
-    host_link.shown.charset = traits.charset;
+    console_model = Console{};
+    console_model.fg = light_grey;
+    console_model.bg = black;
+    console_model.blink = false;
+    console_model.window = {1, 1, screen_columns, screen_rows};
+    console_model.cursor_x = 1;
+    console_model.cursor_y = 1;
+    console_model.touched_rows = all_rows;
+    terminal_link = HostLink{};
+    terminal_link.host = &host;
+    terminal_link.shown.mode = traits.colors;
+    terminal_link.shown.background_erase = traits.background_erase;
+    terminal_link.shown.charset = traits.charset;
 }
 
 void present_screen()
 {
-    std::string frame = render_frame(
-        host_link.shown, {console.screen, console.touched_rows, console.cursor_x, console.cursor_y, host_link.host->size()});
-    if (!frame.empty()) host_link.host->write_frame(frame);
-    console.touched_rows = 0;
+    const Console& c = console_model;
+    std::string frame =
+        render_frame(terminal_link.shown, {c.screen, c.touched_rows, c.cursor_x, c.cursor_y, terminal_link.host->size()});
+    if (!frame.empty()) terminal_link.host->write_frame(frame);
+    console_model.touched_rows = 0;
 }
 
 void set_text_color(int color)
 {
     // Taken as the byte it was on the PC, so a negative number cannot escape the palette.
     int byte = color & 0xFF;
-    console.fg = static_cast<std::uint8_t>(byte & 15);
-    console.blink = byte >= 16;
+    console_model.fg = static_cast<std::uint8_t>(byte & 15);
+    console_model.blink = byte >= 16;
 }
 
 void set_background(int color)
 {
-    console.bg = static_cast<std::uint8_t>(color & 7);
+    console_model.bg = static_cast<std::uint8_t>(color & 7);
 }
 
 void set_window(int x1, int y1, int x2, int y2)
 {
     // A window that is inverted or leaves the screen is refused, as the PC console did.
     if (x1 < 1 || y1 < 1 || x2 > screen_columns || y2 > screen_rows || x1 > x2 || y1 > y2) return;
-    console.window = {x1, y1, x2, y2};
-    console.cursor_x = x1;
-    console.cursor_y = y1;
+    console_model.window = {x1, y1, x2, y2};
+    console_model.cursor_x = x1;
+    console_model.cursor_y = y1;
 }
 
 void clear_window()
 {
-    for (int row = console.window.top; row <= console.window.bottom; ++row)
-        fill(console.window.left, console.window.right, row);
-    console.cursor_x = console.window.left;
-    console.cursor_y = console.window.top;
+    for (int row = console_model.window.top; row <= console_model.window.bottom; ++row)
+        fill(console_model.window.left, console_model.window.right, row);
+    console_model.cursor_x = console_model.window.left;
+    console_model.cursor_y = console_model.window.top;
 }
 
 void clear_line_end()
 {
-    fill(console.cursor_x, console.window.right, console.cursor_y);
+    fill(console_model.cursor_x, console_model.window.right, console_model.cursor_y);
 }
 
 void move_to(int x, int y)
 {
-    const Window& w = console.window;
+    const Window& w = console_model.window;
     if (x < 1 || y < 1 || x > w.right - w.left + 1 || y > w.bottom - w.top + 1) return;
-    console.cursor_x = w.left + x - 1;
-    console.cursor_y = w.top + y - 1;
+    console_model.cursor_x = w.left + x - 1;
+    console_model.cursor_y = w.top + y - 1;
 }
 
 void write_text(std::string_view utf8)

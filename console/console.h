@@ -27,7 +27,7 @@ struct Console {
 };
 
 // The program's one console.
-extern Console console;
+extern Console console_model;
 
 // Starts the console afresh on a host: grey on black, full-screen window,
 // no keys pending, the terminal to be painted whole.

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-HostLink host_link;
+HostLink terminal_link;
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 // acted on, except Esc: nobody can see what they would answer.
 void drop_unseen_keys(std::size_t from)
 {
-    std::deque<std::uint8_t>& keys = host_link.keys.keys;
+    std::deque<std::uint8_t>& keys = terminal_link.keys.keys;
     std::size_t kept = from;
     for (std::size_t i = from; i < keys.size(); ++i) {
         if (keys[i] == key_extended) ++i;  // and its scan code
@@ -26,13 +26,13 @@ void drop_unseen_keys(std::size_t from)
 bool take_input(long long deadline_ms)
 {
     std::string input;
-    bool repaint = host_link.host->wait(deadline_ms, input);
+    bool repaint = terminal_link.host->wait(deadline_ms, input);
     if (!input.empty()) {
-        std::size_t before = host_link.keys.keys.size();
-        feed_key_bytes(host_link.keys, input, host_link.host->now_ms());
-        if (!view_of(host_link.host->size()).fits) drop_unseen_keys(before);
+        std::size_t before = terminal_link.keys.keys.size();
+        feed_key_bytes(terminal_link.keys, input, terminal_link.host->now_ms());
+        if (!view_of(terminal_link.host->size()).fits) drop_unseen_keys(before);
     }
-    for (char control : std::exchange(host_link.keys.controls, {})) host_link.host->control_key(control);
-    if (repaint) host_link.shown.valid = false;
+    for (char control : std::exchange(terminal_link.keys.controls, {})) terminal_link.host->control_key(control);
+    if (repaint) terminal_link.shown.valid = false;
     return repaint || !input.empty();
 }

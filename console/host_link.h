@@ -14,7 +14,7 @@ struct HostLink {
 };
 
 // The program's one link, set up by open_console.
-extern HostLink host_link;
+extern HostLink terminal_link;
 
 // Waits on the host until `deadline_ms` (as Host::wait) and takes in what it
 // brings: key bytes go to the decoder, a repaint marks the shown screen stale.

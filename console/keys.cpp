@@ -8,14 +8,14 @@ std::uint8_t read_key()
 {
     end_on_break();
     for (;;) {
-        settle_keys(host_link.keys, host_link.host->now_ms());
-        if (!host_link.keys.keys.empty()) {
-            std::uint8_t key = host_link.keys.keys.front();
-            host_link.keys.keys.pop_front();
+        settle_keys(terminal_link.keys, terminal_link.host->now_ms());
+        if (!terminal_link.keys.keys.empty()) {
+            std::uint8_t key = terminal_link.keys.keys.front();
+            terminal_link.keys.keys.pop_front();
             return key;
         }
         present_screen();
-        take_input(key_deadline(host_link.keys));
+        take_input(key_deadline(terminal_link.keys));
         end_on_break();
     }
 }
@@ -40,8 +40,8 @@ void flush_keys()
     // string in it is still known as one) and dropped, then whatever is still
     // on its way. A look that only brought a repaint read nothing yet, so the
     // reading goes on after it.
-    for (int read = 0; read < most_flushed_reads && take_input(host_link.host->now_ms()); ++read)
-        clear_keys(host_link.keys);
-    host_link.host->discard_input();
-    clear_keys(host_link.keys);
+    for (int read = 0; read < most_flushed_reads && take_input(terminal_link.host->now_ms()); ++read)
+        clear_keys(terminal_link.keys);
+    terminal_link.host->discard_input();
+    clear_keys(terminal_link.keys);
 }

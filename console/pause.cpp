@@ -5,12 +5,12 @@
 
 void pause_ms(int n)
 {
-    long long deadline = host_link.host->now_ms() + n;
-    while (host_link.host->now_ms() < deadline && !host_link.host->break_requested()) {
+    long long deadline = terminal_link.host->now_ms() + n;
+    while (terminal_link.host->now_ms() < deadline && !terminal_link.host->break_requested()) {
         present_screen();
         take_input(deadline);
-        clear_keys(host_link.keys);  // dropped as they come, so that a key flood cannot pile up
+        clear_keys(terminal_link.keys);  // dropped as they come, so that a key flood cannot pile up
     }
 }
 
-long long clock_ms() { return host_link.host->now_ms(); }
+long long clock_ms() { return terminal_link.host->now_ms(); }

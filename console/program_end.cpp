@@ -6,15 +6,15 @@
 
 void end_program(int status, std::string_view farewell)
 {
-    host_link.host->end(status, farewell);
+    terminal_link.host->end(status, farewell);
     std::abort();  // a host never comes back from end()
 }
 
-void set_before_ending(void (*hook)(Ending& ending)) { host_link.host->before_ending = hook; }
+void set_before_ending(void (*hook)(Ending& ending)) { terminal_link.host->before_ending = hook; }
 
 void end_on_break()
 {
-    if (!host_link.host->break_requested()) return;
-    clear_keys(host_link.keys);
+    if (!terminal_link.host->break_requested()) return;
+    clear_keys(terminal_link.keys);
     end_program(255, "^C\n");
 }

@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in{data, size};
     static Screen before;
     while (in.more()) {
-        before = console.screen;
-        const Window window = console.window;
+        before = console_model.screen;
+        const Window window = console_model.window;
         switch (in.byte() % 11) {
         case 0: set_text_color(in.number()); break;
         case 1: set_background(in.number()); break;
@@ -106,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: write_line_end(); break;
         }
-        const Window& w = console.window;
+        const Window& w = console_model.window;
         check(w.left >= 1 && w.top >= 1 && w.right <= screen_columns && w.bottom <= screen_rows);
         check(w.left <= w.right && w.top <= w.bottom);
-        check(inside(w, console.cursor_x, console.cursor_y));
+        check(inside(w, console_model.cursor_x, console_model.cursor_y));
         // Outside the window nothing may change; inside, every cell must be one the console can hold.
         for (int row = 1; row <= screen_rows; ++row) {
-            const Cell* now = console.screen.cells[row - 1];
+            const Cell* now = console_model.screen.cells[row - 1];
             const Cell* was = before.cells[row - 1];
             if (row < window.top || row > window.bottom) {
                 check(std::memcmp(now, was, sizeof before.cells[0]) == 0);
@@ -128,9 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{80, 24}, TerminalSize{97, 30}}) {
         ShownTerminal shown;
-        std::string frame = render_frame(shown, {console.screen, all_rows, console.cursor_x, console.cursor_y, size});
+        const Console& c = console_model;
+        std::string frame = render_frame(shown, {c.screen, all_rows, c.cursor_x, c.cursor_y, size});
         check(!frame.empty());
-        check(render_frame(shown, {console.screen, all_rows, console.cursor_x, console.cursor_y, size}).empty());
+        check(render_frame(shown, {c.screen, all_rows, c.cursor_x, c.cursor_y, size}).empty());
     }
     return 0;
 }

@@ -91,14 +91,14 @@ int run_command_line(int argc, char** argv)
             return 2;
         }
     }
-    record.review = review;
+    drill_record.review = review;
     if (results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(record.results, *results); !why.empty()) {
+        if (std::string why = open_results_file(drill_record.results, *results); !why.empty()) {
             put_text(stderr, "debit-credit: файл результатов «" + printable(*results) + "»: " + why + "\n");
             return 1;
         }
-        record.keep_results = true;
+        drill_record.keep_results = true;
         identify_student();
     }
     Host* host = open_terminal_host();

@@ -13,7 +13,7 @@ namespace {
 // written is said on it, under the result.
 void save_finished_drill()
 {
-    if (!record.keep_results) return;
+    if (!drill_record.keep_results) return;
     present_screen();  // the result is shown even while the file is waited for
     if (save_results(DrillEnding::finished) == 0) return;
     set_background(red);
@@ -59,7 +59,7 @@ void run_drill(const QuestionOrder& order)
     write_text("  ");
     save_finished_drill();
     wait_for_right_arrow();
-    if (record.review) show_review(record.mistakes);
+    if (drill_record.review) show_review(drill_record.mistakes);
     leave_program();
 }
 

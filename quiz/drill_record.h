@@ -28,7 +28,7 @@ struct DrillRecord {
     int save_error = 0;     // errno value of a failed write
 };
 
-extern DrillRecord record;
+extern DrillRecord drill_record;
 
 // The exit status of a drill whose results line could not be written.
 constexpr int status_results_not_saved = 3;

@@ -15,7 +15,7 @@ constexpr int entry_rows = 3;
 // Centred in the active window, on its row `row`.
 void write_centered(int row, const std::string& text)
 {
-    const int width = console.window.right - console.window.left + 1;
+    const int width = console_model.window.right - console_model.window.left + 1;
     move_to((width - character_count(text)) / 2 + 1, row);
     write_text(text);
 }

@@ -169,13 +169,13 @@ TEST(Console, OperationsLeaveTheseCellsAndCursor)
         open_console(host, ColorMode::standard_16);
         c.operations();
         for (const ExpectedCell& e : c.cells) {
-            const Cell& cell = console.screen.at(e.column, e.row);
+            const Cell& cell = console_model.screen.at(e.column, e.row);
             EXPECT_EQ(cell, (Cell{e.ch, std::uint8_t(e.fg), std::uint8_t(e.bg), e.blink}))
                 << "cell (" << e.column << ", " << e.row << ") has U+" << std::hex << unsigned(cell.ch) << std::dec
                 << " fg " << int(cell.fg) << " bg " << int(cell.bg) << " blink " << cell.blink;
         }
-        EXPECT_EQ(console.cursor_x, c.cursor_x);
-        EXPECT_EQ(console.cursor_y, c.cursor_y);
+        EXPECT_EQ(console_model.cursor_x, c.cursor_x);
+        EXPECT_EQ(console_model.cursor_y, c.cursor_y);
     }
 }
 
@@ -195,8 +195,8 @@ TEST(Console, RealsAreRoundedAndRightAligned)
         open_console(host, ColorMode::standard_16);
         write_text(c.value, c.width, c.decimals);
         std::string text = c.text;
-        EXPECT_EQ(row_text(console.screen, 1, 1, int(text.size())), text) << c.value;
-        EXPECT_EQ(console.cursor_x, int(text.size()) + 1);
+        EXPECT_EQ(row_text(console_model.screen, 1, 1, int(text.size())), text) << c.value;
+        EXPECT_EQ(console_model.cursor_x, int(text.size()) + 1);
     }
 }
 
@@ -238,7 +238,7 @@ TEST(Console, APendingCtrlCEndsTheProgramAtTheNextWriteOrKeyRead)
         if (c.ends) {
             EXPECT_EQ(status, 255);
             EXPECT_EQ(host.farewell, "^C\n");
-            EXPECT_EQ(console.screen.at(1, 1).ch, U' ') << "written after the break";
+            EXPECT_EQ(console_model.screen.at(1, 1).ch, U' ') << "written after the break";
         } else {
             EXPECT_EQ(status, -2) << "returned";
             EXPECT_EQ(host.farewell, "");

@@ -31,7 +31,8 @@ struct CheckedHost : ScriptedHost {
         ScriptedHost::write_frame(bytes);
         view.feed(bytes);
         ++frames_checked;
-        std::string wrong = view_mismatch(view, console.screen, console.cursor_x, console.cursor_y, terminal, mode);
+        const Console& c = console_model;
+        std::string wrong = view_mismatch(view, c.screen, c.cursor_x, c.cursor_y, terminal, mode);
         if (first_mismatch.empty() && !wrong.empty())
             first_mismatch = "frame " + std::to_string(frames_checked) + ":\n" + wrong + view.dump();
     }

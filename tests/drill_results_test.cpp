@@ -39,12 +39,12 @@ struct DrillResults : testing::Test {
     // As the command line does with --results, for a student "ivanov" at "lab-7".
     void open_record_file()
     {
-        if (record.results.fd >= 0) close(record.results.fd);
-        record.results = {};
-        ASSERT_EQ(open_results_file(record.results, path), "");
-        record.keep_results = true;
-        record.login = "ivanov";
-        record.host = "lab-7";
+        if (drill_record.results.fd >= 0) close(drill_record.results.fd);
+        drill_record.results = {};
+        ASSERT_EQ(open_results_file(drill_record.results, path), "");
+        drill_record.keep_results = true;
+        drill_record.login = "ivanov";
+        drill_record.host = "lab-7";
     }
 };
 
@@ -99,10 +99,10 @@ TEST_F(DrillResults, TheFinalScreenShowsThePercentageTheFileHolds)
     ScriptedHost host;
     answer_questions(host, order, {2, 3});
     ASSERT_EQ(run_recorded_drill(host, order), -1);
-    const std::string shown = row_text(console.screen, 18, 51, 56);
+    const std::string shown = row_text(console_model.screen, 18, 51, 56);
     EXPECT_EQ(shown, " 96.30");
     EXPECT_NE(read_file(path).find("," + shown.substr(1) + ","), std::string::npos);
-    EXPECT_EQ(row_text(console.screen, 21), std::string(80, ' ')) << "no failure line when the line went in";
+    EXPECT_EQ(row_text(console_model.screen, 21), std::string(80, ' ')) << "no failure line when the line went in";
 }
 
 TEST_F(DrillResults, OnlyOneLineWhateverFollowsTheFinalScreen)
@@ -124,7 +124,7 @@ TEST_F(DrillResults, OnlyOneLineWhateverFollowsTheFinalScreen)
         FreshRecord again;
         std::filesystem::remove(path);
         open_record_file();
-        record.review = c.review;
+        drill_record.review = c.review;
         ScriptedHost host;
         answer_questions(host, order, {7});
         host.type(c.keys);

@@ -60,7 +60,7 @@ TEST(Drill, TheFinalScreenShowsThePercentageOfRightAnswers)
         QuestionOrder order = in_number_order();
         answer_all(host, order, c.right);
         ASSERT_EQ(drill(host, order), -1) << "the final prompt should wait";
-        EXPECT_EQ(screen_differences(final_screen(c.percentage, c.right).screen, console.screen), "");
+        EXPECT_EQ(screen_differences(final_screen(c.percentage, c.right).screen, console_model.screen), "");
         // Every question shows its label for 2 s, every wrong answer its warning for 5 s.
         EXPECT_EQ(host.clock, 54 * 2000 + (54 - c.right) * 5000);
     }
@@ -115,9 +115,9 @@ TEST(Drill, TheFinalPrompt)
         if (c.status == 0) {
             Painter cleared;
             cleared.fill(black);
-            EXPECT_EQ(screen_differences(cleared.screen, console.screen), "");
+            EXPECT_EQ(screen_differences(cleared.screen, console_model.screen), "");
         } else {
-            EXPECT_EQ(screen_differences(final_screen(c.percentage, c.right).screen, console.screen), "");
+            EXPECT_EQ(screen_differences(final_screen(c.percentage, c.right).screen, console_model.screen), "");
         }
     }
 }

@@ -45,11 +45,11 @@ TEST(TitleScreen, CellByCell)
 {
     ScriptedHost host;
     ASSERT_EQ(run_on(host, [] { show_title_screen(11, 8); }), -1);
-    EXPECT_EQ(screen_differences(title_screen().screen, console.screen), "");
+    EXPECT_EQ(screen_differences(title_screen().screen, console_model.screen), "");
     // The banner keeps to rows 8-16 and columns 11-71.
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column)
-            if (console.screen.at(column, row).bg == brown) {
+            if (console_model.screen.at(column, row).bg == brown) {
                 EXPECT_TRUE(row >= 8 && row <= 16 && column >= 11 && column <= 71) << column << ", " << row;
             }
 }
@@ -129,7 +129,7 @@ TEST(StartUp, EscAtTheTitleEndsBeforeTheBox)
     host.type(esc);
     EXPECT_EQ(run_on(host, start_at_noon), 0);
     for (const Wait& w : host.waits) EXPECT_NE(w.screen.at(10, 2).bg, brown);
-    EXPECT_EQ(console.screen.at(40, 12), (Cell{U' ', white, black, false}));
+    EXPECT_EQ(console_model.screen.at(40, 12), (Cell{U' ', white, black, false}));
 }
 
 TEST(StartUp, KeysTypedDuringTheBoxDoNotAnswerTheFirstQuestion)
@@ -140,10 +140,10 @@ TEST(StartUp, KeysTypedDuringTheBoxDoNotAnswerTheFirstQuestion)
     host.type_at(7990, right_arrow + enter + esc);
     ASSERT_EQ(run_on(host, start_at_noon), -1);
     // Still at the first question, the marker red, no counters.
-    EXPECT_EQ(console.screen.at(37, 18).bg, red);
-    EXPECT_EQ(row_text(console.screen, 8), std::string(80, ' '));
+    EXPECT_EQ(console_model.screen.at(37, 18).bg, red);
+    EXPECT_EQ(row_text(console_model.screen, 8), std::string(80, ' '));
     // Rows 2-6 keep the box through the question.
-    for (int column = 10; column <= 70; ++column) EXPECT_EQ(console.screen.at(column, 4).bg, brown);
+    for (int column = 10; column <= 70; ++column) EXPECT_EQ(console_model.screen.at(column, 4).bg, brown);
     // Nothing typed during the box is left when the first question's label starts blinking.
     const Wait* label = nullptr;
     for (const Wait& w : host.waits)

@@ -67,15 +67,15 @@ TEST(Question, AfterTheLabelTheTextHintsAndBoxesWaitWithTheRedMarker)
     Asked asked = ask(host, 1);
     ASSERT_EQ(asked.status, -1);
     EXPECT_EQ(host.clock, 2000);
-    EXPECT_EQ(screen_differences(question_screen(1, Choice::none).screen, console.screen), "");
+    EXPECT_EQ(screen_differences(question_screen(1, Choice::none).screen, console_model.screen), "");
     // A 45-character text runs from column 16 to 60.
     EXPECT_EQ(operation_length(1), 45);
-    EXPECT_EQ(console.screen.at(15, 11).bg, green);
-    EXPECT_EQ(console.screen.at(16, 11).ch, U'О');
-    EXPECT_EQ(console.screen.at(60, 11).ch, U')');
-    EXPECT_EQ(console.screen.at(61, 11).bg, green);
-    EXPECT_EQ(console.cursor_x, 37);
-    EXPECT_EQ(console.cursor_y, 18);
+    EXPECT_EQ(console_model.screen.at(15, 11).bg, green);
+    EXPECT_EQ(console_model.screen.at(16, 11).ch, U'О');
+    EXPECT_EQ(console_model.screen.at(60, 11).ch, U')');
+    EXPECT_EQ(console_model.screen.at(61, 11).bg, green);
+    EXPECT_EQ(console_model.cursor_x, 37);
+    EXPECT_EQ(console_model.cursor_y, 18);
 }
 
 TEST(Question, EachChoiceRedrawsTheBoxesAndMovesTheCursorPastThem)
@@ -84,9 +84,9 @@ TEST(Question, EachChoiceRedrawsTheBoxesAndMovesTheCursorPastThem)
         ScriptedHost host;
         host.type(choice == Choice::debit ? left_arrow : right_arrow);
         ASSERT_EQ(ask(host, 12).status, -1);
-        EXPECT_EQ(screen_differences(question_screen(12, choice).screen, console.screen), "");
-        EXPECT_EQ(console.cursor_x, 62);
-        EXPECT_EQ(console.cursor_y, 18);
+        EXPECT_EQ(screen_differences(question_screen(12, choice).screen, console_model.screen), "");
+        EXPECT_EQ(console_model.cursor_x, 62);
+        EXPECT_EQ(console_model.cursor_y, 18);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(Question, AWrongAnswerWarnsWithTheCorrectSideForFiveSeconds)
         EXPECT_EQ(warning->from, 2000);
         EXPECT_EQ(screen_differences(warned.screen, warning->screen), "");
         // Afterwards rows 21 and 22 are green again; the rest stays.
-        EXPECT_EQ(screen_differences(question_screen(c.n, c.chosen).screen, console.screen), "");
+        EXPECT_EQ(screen_differences(question_screen(c.n, c.chosen).screen, console_model.screen), "");
     }
 }
 
@@ -137,7 +137,7 @@ TEST(Question, ARightAnswerShowsNothingAndDoesNotPause)
     EXPECT_EQ(asked.status, -2);
     EXPECT_TRUE(asked.right);
     EXPECT_EQ(host.clock, 2000);
-    EXPECT_EQ(screen_differences(question_screen(27, Choice::credit).screen, console.screen), "");
+    EXPECT_EQ(screen_differences(question_screen(27, Choice::credit).screen, console_model.screen), "");
 }
 
 struct SelectionCase {
@@ -194,8 +194,8 @@ TEST(Question, EscLeavesAClearedWhiteOnBlackScreen)
     ASSERT_EQ(ask(host, 5).status, 0);
     Painter cleared;
     cleared.fill(black);
-    EXPECT_EQ(screen_differences(cleared.screen, console.screen), "");
-    EXPECT_EQ(console.fg, white);
+    EXPECT_EQ(screen_differences(cleared.screen, console_model.screen), "");
+    EXPECT_EQ(console_model.fg, white);
     EXPECT_EQ(host.farewell, "");
     // The cleared screen reached the terminal before the end.
     VtermView view(25, 80);

@@ -19,11 +19,11 @@ constexpr std::time_t drill_start_wall = 1798099200;
 
 // A fresh record for one test, left fresh for the next: the record is program-wide.
 struct FreshRecord {
-    FreshRecord() { record = DrillRecord{}; }
+    FreshRecord() { drill_record = DrillRecord{}; }
     ~FreshRecord()
     {
-        if (record.results.fd >= 0) close(record.results.fd);
-        record = DrillRecord{};
+        if (drill_record.results.fd >= 0) close(drill_record.results.fd);
+        drill_record = DrillRecord{};
     }
 };
 

@@ -48,21 +48,22 @@ struct RenderedConsole {
     {
         host.terminal = size;
         view.resize(size.rows, size.columns);
-        host_link.shown.valid = false;  // as after SIGWINCH
+        terminal_link.shown.valid = false;  // as after SIGWINCH
     }
 
     // Empty when the emulator shows the console exactly, each character as
     // the terminal's character set can show it.
     std::string mismatch() const
     {
-        Screen showable = console.screen;
+        Screen showable = console_model.screen;
         for (auto& row : showable.cells)
             for (Cell& cell : row) {
                 std::string utf8;
                 append_utf8(utf8, cell.ch);
                 cell.ch = decode_utf8(decode_text(traits.charset, encode_text(traits.charset, utf8)))[0];
             }
-        return view_mismatch(view, showable, console.cursor_x, console.cursor_y, host.terminal, traits.colors);
+        const Console& c = console_model;
+        return view_mismatch(view, showable, c.cursor_x, c.cursor_y, host.terminal, traits.colors);
     }
 };
 

@@ -61,7 +61,7 @@ struct Review : testing::Test {
     ScriptedHost host;
     QuestionOrder order = reversed_order();
 
-    void SetUp() override { record.review = true; }
+    void SetUp() override { drill_record.review = true; }
 
     // The drill with these questions answered wrongly, into the review by the final screen's right arrow.
     int into_review(const std::set<int>& wrong, const std::string& then = "")
@@ -85,18 +85,18 @@ TEST_F(Review, OneMistakeCellByCell)
     p.text(34, 6, "   Кредит  ", white, blue);
     p.text(3, 7, " " + operation_text(50) + " ", red, light_grey);
     p.text(21, 25, "Нажмите клавишу \"стрелка вправо\" — выход", white, green);
-    EXPECT_EQ(screen_differences(p.screen, console.screen), "");
+    EXPECT_EQ(screen_differences(p.screen, console_model.screen), "");
 }
 
 TEST_F(Review, NoMistakesOneLineSaysSo)
 {
     ASSERT_EQ(into_review({}), -1);
-    EXPECT_EQ(row_text(console.screen, 13, 23, 57), "   Ошибок нет: все ответы верны.   ");
-    EXPECT_EQ(console.screen.at(23, 13).bg, light_grey);
-    EXPECT_EQ(console.screen.at(22, 13).bg, green);
-    EXPECT_TRUE(mistakes_on(console.screen).empty());
-    EXPECT_EQ(row_text(console.screen, 3).find("Неверных"), std::string::npos);
-    EXPECT_NE(row_text(console.screen, 25).find("\"стрелка вправо\" — выход"), std::string::npos);
+    EXPECT_EQ(row_text(console_model.screen, 13, 23, 57), "   Ошибок нет: все ответы верны.   ");
+    EXPECT_EQ(console_model.screen.at(23, 13).bg, light_grey);
+    EXPECT_EQ(console_model.screen.at(22, 13).bg, green);
+    EXPECT_TRUE(mistakes_on(console_model.screen).empty());
+    EXPECT_EQ(row_text(console_model.screen, 3).find("Неверных"), std::string::npos);
+    EXPECT_NE(row_text(console_model.screen, 25).find("\"стрелка вправо\" — выход"), std::string::npos);
 }
 
 TEST_F(Review, PagesAndTheirKeys)
@@ -113,7 +113,7 @@ TEST_F(Review, PagesAndTheirKeys)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FreshRecord again;
-        record.review = true;
+        drill_record.review = true;
         ScriptedHost run;
         answer_questions(run, order, c.wrong);
         run.type(right_arrow);
@@ -152,7 +152,7 @@ TEST_F(Review, PagesAndTheirKeys)
         EXPECT_EQ(mistakes_on(*pages[std::size_t(2 * c.pages - 1)]), mistakes_on(*pages[1])) << "back to the first page";
         Painter cleared;
         cleared.fill(black);
-        EXPECT_EQ(screen_differences(cleared.screen, console.screen), "");
+        EXPECT_EQ(screen_differences(cleared.screen, console_model.screen), "");
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(Review, EscAndCtrlCEndAtOnce)
     EXPECT_NE(row_text(host.waits.back().screen, 4).find("Страница 2 из 4"), std::string::npos);
 
     FreshRecord again;
-    record.review = true;
+    drill_record.review = true;
     ScriptedHost broken;
     answer_questions(broken, order, {2});
     broken.type(right_arrow);
@@ -173,14 +173,14 @@ TEST_F(Review, EscAndCtrlCEndAtOnce)
 
 TEST_F(Review, WithoutTheOptionTheRightArrowEnds)
 {
-    record.review = false;
+    drill_record.review = false;
     EXPECT_EQ(into_review({5}), 0);
 }
 
 TEST_F(Review, EnterAndOtherKeysDoNothing)
 {
     ASSERT_EQ(into_review(questions(1, 7), enter + "x" + enter), -1);
-    EXPECT_NE(row_text(console.screen, 4).find("Страница 1 из 2"), std::string::npos);
+    EXPECT_NE(row_text(console_model.screen, 4).find("Страница 1 из 2"), std::string::npos);
 }
 
 } // namespace

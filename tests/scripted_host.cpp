@@ -10,9 +10,10 @@
 
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
-    const KeyDecoder& decoder = host_link.keys;
+    const KeyDecoder& decoder = terminal_link.keys;
     // Bytes of a key that was dropped while still arriving (muted) yield nothing.
-    waits.push_back({clock, deadline_ms, console.screen, !decoder.keys.empty() || decoder.pending.size() > decoder.muted});
+    const bool pending = !decoder.keys.empty() || decoder.pending.size() > decoder.muted;
+    waits.push_back({clock, deadline_ms, console_model.screen, pending});
     if (break_requested()) return false;
     if (ending_signal_at >= 0 && clock >= ending_signal_at) finish({128 + ending_signal, ending_signal});
     if (!resizes.empty() && resizes.front() <= clock) {
@@ -22,7 +23,7 @@ bool ScriptedHost::wait(long long deadline_ms, std::string& input)
     const bool look = deadline_ms >= 0 && deadline_ms <= clock;  // takes only what has already arrived
     constexpr long long never = LLONG_MAX;
     if (script.empty() && respond && deadline_ms < 0) {
-        std::string answer = respond(console.screen);
+        std::string answer = respond(console_model.screen);
         if (!answer.empty()) script.push_back({when_waiting, answer});
     }
     const Arrival* next = script.empty() ? nullptr : &script.front();
@@ -95,9 +96,9 @@ int run_on(ScriptedHost& host, const std::function<void()>& program)
 
 bool key_waiting()
 {
-    take_input(host_link.host->now_ms());
-    settle_keys(host_link.keys, host_link.host->now_ms());
-    return !host_link.keys.keys.empty();
+    take_input(terminal_link.host->now_ms());
+    settle_keys(terminal_link.keys, terminal_link.host->now_ms());
+    return !terminal_link.keys.keys.empty();
 }
 
 Painter& Painter::fill(int bg) { return fill_rows(1, screen_rows, bg); }

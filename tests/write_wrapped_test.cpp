@@ -48,7 +48,7 @@ TEST(WriteWrapped, BreaksAtBlanksWithinTheColumns)
         write_wrapped(c.x0, c.y, c.xmax, c.text);
         Painter want;
         for (const Line& line : c.lines) want.text(line.column, line.row, line.text, red, light_grey);
-        EXPECT_EQ(screen_differences(want.screen, console.screen), "");
+        EXPECT_EQ(screen_differences(want.screen, console_model.screen), "");
     }
 }
 
