@@ -1,7 +1,8 @@
 #include "hosts/results_file.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "hosts/system_reason.h"
 
 std::string results_failure_reason(int error)
 {
@@ -24,5 +25,5 @@ std::string results_failure_reason(int error)
     case ETIMEDOUT: return "файл занят другой программой";
     case ENAMETOOLONG: return "слишком длинное имя";
     }
-    return std::string("ошибка ") + std::to_string(error) + " (" + std::strerror(error) + ")";
+    return std::string("ошибка ") + std::to_string(error) + " (" + system_reason(error) + ")";
 }

@@ -1,8 +1,8 @@
 #include "program/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "hosts/locale_charset.h"
 #include "hosts/system.h"
+#include "hosts/system_reason.h"
 #include "quiz/drill_record.h"
 #include "quiz/start_program.h"
 
@@ -31,21 +32,114 @@ constexpr const char* usage =
     "  --review         после итогового экрана стрелка вправо открывает разбор\n"
     "                   ошибок: каждая неверно отвеченная операция, её номер и\n"
     "                   верная сторона; листать стрелками влево и вправо.\n"
-    "  --results ФАЙЛ   в конце каждого прохода, законченного или нет, дописать\n"
-    "                   в ФАЙЛ строку CSV (UTF-8, заголовок в новом файле):\n"
-    "                   время окончания, пользователь, компьютер, как закончен\n"
-    "                   (finished — дошёл до итогового экрана, quit — Esc,\n"
-    "                   broken off — Ctrl-C, сигнал или потеря терминала),\n"
-    "                   вопросов, верных ответов, процент, секунд, номера\n"
-    "                   операций с неверным ответом. Файл открывается при\n"
-    "                   запуске; не удалось — сообщение и код 1. Строку не\n"
-    "                   удалось записать — код выхода 3.\n"
+    "  --results ФАЙЛ   в конце каждого прохода хотя бы с одним ответом,\n"
+    "                   законченного или нет, дописать в ФАЙЛ строку CSV\n"
+    "                   (UTF-8, заголовок в новом файле): время окончания,\n"
+    "                   пользователь, компьютер, как закончен (finished — дошёл\n"
+    "                   до итогового экрана, quit — Esc, broken off — Ctrl-C,\n"
+    "                   сигнал или потеря терминала), вопросов, верных ответов,\n"
+    "                   процент, секунд, номера операций с неверным ответом.\n"
+    "                   Файл открывается при запуске; не удалось — сообщение\n"
+    "                   и код 1. Строку не удалось записать — код выхода 3.\n"
     "  Оба параметра можно задать вместе.\n"
+    "  --help           показать эту справку и выйти.\n"
+    "  --version        показать версию и выйти.\n"
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
-    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
+    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n"
+    "\n"
+    "Об ошибках сообщайте: <" DEBIT_CREDIT_BUG_REPORTS ">.\n";
 
-constexpr const char* version = "debit-credit " DEBIT_CREDIT_VERSION "\n";
+// In ASCII, so that it is written in any locale.
+constexpr const char* version =
+    "debit-credit " DEBIT_CREDIT_VERSION "\n"
+    "Copyright (C) " DEBIT_CREDIT_COPYRIGHT "\n"
+    "License: MIT (Expat) <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// What the command line asks for.
+struct Request {
+    enum class Text { none, help, version } text = Text::none;  // the first of --help and --version given
+    bool review = false;
+    std::optional<std::string> results;
+    std::string error;  // the first fault in it, in UTF-8; empty when there is none
+};
+
+// The options: the name, the value it takes (said as "после --results нужно
+// имя файла"; nullptr for none) and what it sets.
+struct Option {
+    std::string_view name;
+    const char* value;
+    void (*take)(Request&, const std::string& value);
+};
+
+void ask_for(Request& request, Request::Text text)
+{
+    if (request.text == Request::Text::none) request.text = text;
+}
+
+const Option options[] = {
+    {"--review", nullptr, [](Request& r, const std::string&) { r.review = true; }},
+    {"--results", "имя файла", [](Request& r, const std::string& file) { r.results = file; }},
+    {"--help", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::help); }},
+    {"--version", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::version); }},
+};
+
+const Option* find_option(std::string_view name)
+{
+    for (const Option& option : options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+// Reads the arguments as the GNU programs do: long options, their values
+// after '=' or as the next argument, "--" ending the options. The first fault
+// is kept and the rest still read, so that --help or --version anywhere wins.
+Request read_command_line(const std::vector<std::string>& arguments)
+{
+    Request request;
+    auto fault = [&](const std::string& text) {
+        if (request.error.empty()) request.error = text;
+    };
+    std::vector<std::string_view> given;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_ended || !argument.starts_with("-")) {
+            // The program takes no operands.
+            fault("лишний аргумент «" + printable(argument) + "»");
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const Option* option = argument.starts_with("--") ? find_option(argument.substr(0, equals)) : nullptr;
+        if (!option) {
+            fault("неизвестный аргумент «" + printable(argument) + "»");
+            continue;
+        }
+        const std::string name(option->name);
+        std::string value;
+        if (equals != std::string::npos) value = argument.substr(equals + 1);
+        else if (option->value && i + 1 < arguments.size()) value = arguments[++i];
+        if (!option->value && equals != std::string::npos) {
+            fault(name + " не принимает значения");
+            continue;
+        }
+        if (option->value && value.empty()) {
+            fault("после " + name + " нужно " + option->value);
+            continue;
+        }
+        const bool again = std::find(given.begin(), given.end(), option->name) != given.end();
+        if (again && option->value) fault(name + " задан дважды");
+        given.push_back(option->name);
+        option->take(request, value);
+    }
+    return request;
+}
 
 // Writes a UTF-8 text to standard output, in the locale's character set.
 // Returns the exit status: 1, after a line on standard error, when it could
@@ -56,7 +150,7 @@ int print(std::string_view utf8, const char* what)
     put_text(stdout, utf8);
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (written) return 0;
-    const std::string reason = std::strerror(errno);
+    const std::string reason = system_reason(errno);
     put_text(stderr, std::string("debit-credit: не удалось вывести ") + what + ": " + reason + "\n");
     return 1;
 }
@@ -65,37 +159,23 @@ int print(std::string_view utf8, const char* what)
 
 int run_command_line(int argc, char** argv)
 {
-    const std::vector<std::string> arguments = program_arguments(argc, argv);
-    if (arguments.size() == 1 && arguments[0] == "--version") return print(version, "версию");
+    const Request request = read_command_line(program_arguments(argc, argv));
+    if (request.text == Request::Text::version) return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
     if (!locale_charset()) {
         std::fputs(charset_unusable_line, stderr);
         return 1;
     }
-    if (arguments.size() == 1 && arguments[0] == "--help") return print(usage, "справку");
-    bool review = false;
-    std::optional<std::string> results;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a == "--review" && !review) {
-            review = true;
-        } else if (a == "--results" && !results && i + 1 < arguments.size()) {
-            results = arguments[++i];
-        } else if (a.starts_with("--results=") && !results) {
-            results = a.substr(10);
-        } else if (a == "--results" && !results) {
-            put_text(stderr, "debit-credit: после --results нужно имя файла; см. debit-credit --help\n");
-            return 2;
-        } else {
-            put_text(stderr, "debit-credit: неизвестный аргумент «" + printable(a) + "»; см. debit-credit --help\n");
-            return 2;
-        }
+    if (request.text == Request::Text::help) return print(usage, "справку");
+    if (!request.error.empty()) {
+        put_text(stderr, "debit-credit: " + request.error + "; см. debit-credit --help\n");
+        return 2;
     }
-    drill_record.review = review;
-    if (results) {
+    drill_record.review = request.review;
+    if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(drill_record.results, *results); !why.empty()) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(*results) + "»: " + why + "\n");
+        if (std::string why = open_results_file(drill_record.results, *request.results); !why.empty()) {
+            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: " + why + "\n");
             return 1;
         }
         drill_record.keep_results = true;

@@ -67,8 +67,17 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
     return done;
 }
 
+// The whole text of --version.
+const char* const version_text =
+    "debit-credit 1.0.0\n"
+    "Copyright (C) 2026 The debit-credit authors\n"
+    "License: MIT (Expat) <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 TEST(CommandLine, Arguments)
 {
+    const char* const help = "Использование: debit-credit";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -76,23 +85,37 @@ TEST(CommandLine, Arguments)
         const char* err_has;  // nullptr: nothing on standard error; else one line with this
         Out where = Out::pipe;
     } cases[] = {
-        {{"--help"}, 0, "Использование: debit-credit", nullptr},
-        {{"--version"}, 0, "debit-credit 1.0.0\n", nullptr},
+        {{"--help"}, 0, help, nullptr},
+        {{"--version"}, 0, version_text, nullptr},
         {{"--help"}, 1, nullptr, "не удалось вывести справку: No space left on device", Out::full_disk},
         {{"--version"}, 1, nullptr, "не удалось вывести версию: Bad file descriptor", Out::closed},
         // An argument is echoed with its control characters escaped, never raw.
         {{"\x1b[2J\x1b]0;x\a"}, 2, nullptr, "«\\e[2J\\e]0;x\\x07»"},
         {{"\xc2\x9b" "2J"}, 2, nullptr, "«\\xc2\\x9b2J»"},
         {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\\\x7f\\xff»"},
-        {{"--bogus"}, 2, nullptr, "«--bogus»"},
-        {{"-h"}, 2, nullptr, "«-h»"},
-        {{"quiz"}, 2, nullptr, "«quiz»"},
-        {{"--help", "--version"}, 2, nullptr, "«--help»"},
+        {{"--bogus"}, 2, nullptr, "неизвестный аргумент «--bogus»"},
+        {{"-h"}, 2, nullptr, "неизвестный аргумент «-h»"},
+        {{"quiz"}, 2, nullptr, "лишний аргумент «quiz»"},
+        // --help and --version win wherever they stand, the first of them given.
+        {{"--help", "--version"}, 0, help, nullptr},
+        {{"--version", "--help"}, 0, version_text, nullptr},
+        {{"--version", "x"}, 0, version_text, nullptr},
+        {{"--bogus", "--review=1", "--help"}, 0, help, nullptr},
+        {{"--results", "/no such dir/a.csv", "--version"}, 0, version_text, nullptr},
+        {{"--help=1"}, 2, nullptr, "--help не принимает значения"},
+        {{"--review=yes"}, 2, nullptr, "--review не принимает значения"},
+        // "--" ends the options; the program takes no operands.
+        {{"--"}, 1, nullptr, "нужен терминал"},
+        {{"--review", "--"}, 1, nullptr, "нужен терминал"},
+        {{"--", "--help"}, 2, nullptr, "лишний аргумент «--help»"},
+        {{"--", "--"}, 2, nullptr, "лишний аргумент «--»"},
         {{}, 1, nullptr, "нужен терминал"},  // the drill itself, with no terminal: nothing drawn
         {{"--review"}, 1, nullptr, "нужен терминал"},
+        {{"--review", "--review"}, 1, nullptr, "нужен терминал"},
         {{"--results"}, 2, nullptr, "после --results нужно имя файла"},
-        {{"--review", "--review"}, 2, nullptr, "«--review»"},
-        {{"--results=/tmp/a.csv", "--results", "/tmp/b.csv"}, 2, nullptr, "«--results»"},
+        {{"--results="}, 2, nullptr, "после --results нужно имя файла"},
+        {{"--results", ""}, 2, nullptr, "после --results нужно имя файла"},
+        {{"--results=/tmp/a.csv", "--results", "/tmp/b.csv"}, 2, nullptr, "--results задан дважды"},
         // The results file is opened before anything else, terminal or not.
         {{"--results", "/no such dir/итоги \"1\", группа.csv"}, 1, nullptr,
          "файл результатов «/no such dir/итоги \"1\", группа.csv»: нет такого каталога"},
@@ -131,6 +154,17 @@ TEST(CommandLine, HelpOnATerminalLeavesItAlone)
     EXPECT_TRUE(session.mode_restored());
 }
 
+// The usage text says what the manual page and the README say, and ends with
+// where to report faults.
+TEST(CommandLine, HelpText)
+{
+    Finished done = run({"--help"});
+    ASSERT_EQ(done.status, 0);
+    EXPECT_NE(done.out.find("в конце каждого прохода хотя бы с одним ответом,\n"), std::string::npos) << done.out;
+    EXPECT_TRUE(done.out.ends_with("\n\nОб ошибках сообщайте: <https://debit-credit.example.org/issues>.\n"))
+        << done.out;
+}
+
 // Every text in the locale's character set; a set without Cyrillic gets one
 // line and status 1 before anything else.
 TEST(CommandLine, TextsInTheLocalesCharacterSet)
@@ -139,14 +173,21 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
     ASSERT_NE(locales, "") << "localedef (Debian's locales) could not compile the test locales";
     const std::string generated = "LOCPATH=" + locales, missing = "LOCPATH=/nonexistent";
     const char* const no_cyrillic = "the locale's character set has no Cyrillic letters";
+    const bool russian_reasons = access("/usr/share/locale/ru/LC_MESSAGES/libc.mo", R_OK) == 0;
+    const char* const full_disk = russian_reasons ? ": На устройстве не осталось свободного места"
+                                                  : ": No space left on device";
     const struct {
         std::vector<std::string> arguments, environment;
         int status;
         Charset charset;
         const char* out_has;  // in UTF-8, looked for in `charset`; nullptr: nothing on standard output
         const char* err_has;
+        Out where = Out::pipe;
     } cases[] = {
         {{"--help"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "Использование: debit-credit", nullptr},
+        // The system's reason in the locale's language where it has one (Debian's libc-l10n), in its set.
+        {{"--help"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, full_disk, Out::full_disk},
+        {{"--version"}, {generated, "LC_ALL=ru_RU.CP1251"}, 1, Charset::cp1251, nullptr, full_disk, Out::full_disk},
         {{"--help"}, {generated, "LC_ALL=ru_RU.CP1251"}, 0, Charset::cp1251, "«Кредит»", nullptr},
         {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
@@ -165,7 +206,7 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         for (const std::string& a : c.arguments) name += a + " ";
         for (const std::string& e : c.environment) name += e + " ";
         SCOPED_TRACE(name);
-        Finished done = run(c.arguments, Out::pipe, c.environment);
+        Finished done = run(c.arguments, c.where, c.environment);
         EXPECT_EQ(done.status, c.status);
         if (c.out_has) {
             EXPECT_NE(done.out.find(encode_text(c.charset, c.out_has)), std::string::npos) << done.out;

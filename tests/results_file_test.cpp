@@ -93,8 +93,8 @@ TEST_F(ResultsFileTest, PathsThatAreRefused)
 {
     mkdir(at("a directory").c_str(), 0755);
     write_file(at("target.csv"), "x\r\n");
-    symlink(at("target.csv").c_str(), at("link.csv").c_str());
-    symlink(at("nowhere.csv").c_str(), at("dangling.csv").c_str());
+    ASSERT_EQ(symlink(at("target.csv").c_str(), at("link.csv").c_str()), 0);
+    ASSERT_EQ(symlink(at("nowhere.csv").c_str(), at("dangling.csv").c_str()), 0);
     mkfifo(at("fifo").c_str(), 0644);
     write_file(at("plain"), "");
     const struct {

@@ -208,7 +208,14 @@ TEST(WindowsProgram, CommandLineRedirected)
         std::string out, err;  // err: a part of it
     };
     const std::vector<Case> cases = {
-        {"--version", {"--version"}, 0, "debit-credit " DEBIT_CREDIT_VERSION "\r\n", ""},
+        {"--version",
+         {"--version"},
+         0,
+         "debit-credit " DEBIT_CREDIT_VERSION "\r\nCopyright (C) 2026 The debit-credit authors\r\n"
+         "License: MIT (Expat) <https://opensource.org/license/mit>.\r\n"
+         "This is free software: you are free to change and redistribute it.\r\n"
+         "There is NO WARRANTY, to the extent permitted by law.\r\n",
+         ""},
         {"an unknown argument keeps its Russian letters", {"--справка"}, 2, "",
          "неизвестный аргумент «--справка»"},
         {"no console: the drill cannot start", {}, 1, "", "нужен терминал"},

@@ -37,7 +37,12 @@ std::optional<Charset> find_locale_charset()
         return named ? named : Charset::utf8;
     }
     if (std::strcmp(taken, "C") == 0 || std::strcmp(taken, "POSIX") == 0) return Charset::utf8;
-    return charset_named(nl_langinfo(CODESET));
+    const std::optional<Charset> charset = charset_named(nl_langinfo(CODESET));
+    // The messages too, so that the system's reasons for a failure come in
+    // the locale's language, in this character set (in the C locale's they
+    // would be question marks).
+    if (charset) std::setlocale(LC_MESSAGES, "");
+    return charset;
 }
 
 } // namespace

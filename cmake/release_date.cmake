@@ -1,0 +1,36 @@
+# The release's date and time from the newest entry of debian/changelog, whose version must be the project's:
+# DEBIT_CREDIT_DATE (2026-12-22) for the manual page, DEBIT_CREDIT_RELEASE_EPOCH (seconds since 1970) for the
+# package's file times.
+file(READ ${PROJECT_SOURCE_DIR}/debian/changelog changelog_text)
+if(NOT changelog_text MATCHES "^debit-credit \\(([^)]*)\\)")
+  message(FATAL_ERROR "debian/changelog does not begin with an entry")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog: the newest entry is for ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
+endif()
+if(NOT changelog_text MATCHES
+   "\n -- [^\n]*, ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])")
+  message(FATAL_ERROR "debian/changelog: no date in the newest entry")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+math(EXPR time_of_day "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
+math(EXPR offset "${CMAKE_MATCH_7}(${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
+# The same moment in seconds since 1970 (UTC), for the package's file times: the days
+# since then counted in years that begin in March, so that the leap day falls last.
+set(y ${year})
+set(m ${month})
+if(m LESS_EQUAL 2)
+  math(EXPR y "${y} - 1")
+  math(EXPR m "${m} + 9")
+else()
+  math(EXPR m "${m} - 3")
+endif()
+math(EXPR days "${y} * 365 + ${y} / 4 - ${y} / 100 + ${y} / 400 + (153 * ${m} + 2) / 5 + ${day} - 1 - 719468")
+math(EXPR DEBIT_CREDIT_RELEASE_EPOCH "${days} * 86400 + ${time_of_day} - ${offset}")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month "${month}")
+string(REGEX REPLACE "^([0-9])$" "0\\1" day "${day}")
+set(DEBIT_CREDIT_DATE "${year}-${month}-${day}")
