@@ -200,3 +200,17 @@ std::string encode_text(Charset charset, std::string_view utf8)
     for (char32_t ch : decode_utf8(utf8)) out += encode_character(charset, ch, buffer);
     return out;
 }
+
+std::string decode_text(Charset charset, std::string_view bytes)
+{
+    if (charset == Charset::utf8) return std::string(bytes);
+    const HighHalf& table = high_half(charset);
+    std::string out;
+    char buffer[4];
+    for (char byte : bytes) {
+        const unsigned char b = static_cast<unsigned char>(byte);
+        const char32_t ch = b < 0x80 ? b : table.of[b - 0x80] != 0 ? table.of[b - 0x80] : U'\uFFFD';
+        out.append(buffer, put_utf8(ch, buffer));
+    }
+    return out;
+}

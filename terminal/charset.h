@@ -22,3 +22,6 @@ std::string_view encode_character(Charset charset, char32_t ch, char (&buffer)[4
 
 // A UTF-8 text in the set.
 std::string encode_text(Charset charset, std::string_view utf8);
+
+// Bytes in the set back to UTF-8 (a byte that is no character becomes U+FFFD).
+std::string decode_text(Charset charset, std::string_view bytes);

@@ -109,7 +109,7 @@ TEST(Charset, EveryOperationTextIsOneByteACharacterAndReadsBack)
             const std::string& text = operation_text(n);
             const std::string encoded = encode_text(charset, text);
             EXPECT_EQ(encoded.size(), decode_utf8(text).size()) << n;
-            EXPECT_EQ(decode_text(charset, encoded), text) << n << " in set " << int(charset);
+            EXPECT_EQ(decode_with_iconv(charset, encoded), text) << n << " in set " << int(charset);
         }
     }
 }
@@ -167,6 +167,24 @@ TEST(Charset, LookAlikesForWhatASetLacks)
     for (const auto& c : cases)
         EXPECT_EQ(encoded_byte(c.charset, c.ch), static_cast<unsigned char>(c.look_alike))
             << set_name(c.charset) << " " << code_point(c.ch);
+}
+
+} // namespace
+
+namespace {
+
+// The program reads the system's messages (strerror) back from the locale's
+// set: every byte of the high half as iconv reads it, but that a C1 control
+// (ISO-8859-5's 0x80-0x9F) is no character to show.
+TEST(Charset, EveryHighByteReadsBackAsIconvReadsIt)
+{
+    for (Charset charset : single_byte_sets)
+        for (int k = 0; k < 128; ++k) {
+            const std::string byte(1, static_cast<char>(0x80 + k));
+            const char32_t ch = iconv_character(charset, k);
+            const std::string expected = ch >= 0x80 && ch < 0xA0 ? "\uFFFD" : decode_with_iconv(charset, byte);
+            EXPECT_EQ(decode_text(charset, byte), expected) << "byte " << 0x80 + k << " in " << set_name(charset);
+        }
 }
 
 } // namespace

@@ -77,7 +77,7 @@ int iconv_byte(Charset charset, char32_t ch)
     return static_cast<unsigned char>(out[0]);
 }
 
-std::string decode_text(Charset charset, std::string_view bytes)
+std::string decode_with_iconv(Charset charset, std::string_view bytes)
 {
     if (charset == Charset::utf8) return std::string(bytes);
     std::string out;

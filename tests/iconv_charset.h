@@ -16,4 +16,4 @@ char32_t iconv_character(Charset charset, int k);
 int iconv_byte(Charset charset, char32_t ch);
 
 // Bytes in the set as UTF-8 (a byte that is no character becomes U+FFFD).
-std::string decode_text(Charset charset, std::string_view bytes);
+std::string decode_with_iconv(Charset charset, std::string_view bytes);

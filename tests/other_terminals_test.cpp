@@ -38,7 +38,7 @@ struct DecodedScreen {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             session.pump(20);
-            view.feed(decode_text(charset, session.output.substr(fed)));
+            view.feed(decode_with_iconv(charset, session.output.substr(fed)));
             fed = session.output.size();
             if (view.contains(text)) return true;
             if (std::chrono::steady_clock::now() >= until) return false;

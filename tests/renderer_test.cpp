@@ -38,7 +38,7 @@ struct RenderedConsole {
         present_screen();
         std::size_t bytes = 0;
         for (; frames_fed < host.frames.size(); ++frames_fed) {
-            view.feed(decode_text(traits.charset, host.frames[frames_fed]));
+            view.feed(decode_with_iconv(traits.charset, host.frames[frames_fed]));
             bytes += host.frames[frames_fed].size();
         }
         return bytes;
@@ -60,7 +60,7 @@ struct RenderedConsole {
             for (Cell& cell : row) {
                 std::string utf8;
                 append_utf8(utf8, cell.ch);
-                cell.ch = decode_utf8(decode_text(traits.charset, encode_text(traits.charset, utf8)))[0];
+                cell.ch = decode_utf8(decode_with_iconv(traits.charset, encode_text(traits.charset, utf8)))[0];
             }
         const Console& c = console_model;
         return view_mismatch(view, showable, c.cursor_x, c.cursor_y, host.terminal, traits.colors);
