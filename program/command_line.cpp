@@ -10,6 +10,7 @@
 
 #include "quiz/drill_record.h"
 #include "quiz/start_program.h"
+#include "report/run_report.h"
 #include "console/console.h"
 #include "hosts/locale_charset.h"
 #include "hosts/system.h"
@@ -74,22 +75,51 @@ int run_command_line(int argc, char** argv)
     }
     if (arguments.size() == 1 && arguments[0] == "--help") return print(usage, "справку");
     bool review = false;
-    std::optional<std::string> results;
+    std::optional<std::string> results, report_file;
+    ReportRequest report;
+    // The options that take a value, and what the value is.
+    const struct {
+        std::string name;
+        std::optional<std::string>& value;
+        const char* what;
+    } valued[] = {{"--results", results, "нужно имя файла"}, {"--report", report_file, "нужно имя файла"},
+                  {"--since", report.since, "нужна дата"}, {"--until", report.until, "нужна дата"},
+                  {"--login", report.login, "нужно имя пользователя"}, {"--html", report.html, "нужно имя файла"}};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
+        bool taken = false;
+        for (const auto& option : valued) {
+            if (option.value || (a != option.name && !a.starts_with(option.name + "="))) continue;
+            if (a.size() > option.name.size()) {
+                option.value = a.substr(option.name.size() + 1);
+            } else if (i + 1 < arguments.size()) {
+                option.value = arguments[++i];
+            } else {
+                put_text(stderr, "debit-credit: после " + option.name + " " + option.what + "; см. debit-credit --help\n");
+                return 2;
+            }
+            taken = true;
+            break;
+        }
+        if (taken) continue;
         if (a == "--review" && !review) {
             review = true;
-        } else if (a == "--results" && !results && i + 1 < arguments.size()) {
-            results = arguments[++i];
-        } else if (a.starts_with("--results=") && !results) {
-            results = a.substr(10);
-        } else if (a == "--results" && !results) {
-            put_text(stderr, "debit-credit: после --results нужно имя файла; см. debit-credit --help\n");
-            return 2;
         } else {
             put_text(stderr, "debit-credit: неизвестный аргумент «" + printable(a) + "»; см. debit-credit --help\n");
             return 2;
         }
+    }
+    if (report_file) {
+        if (review || results) {
+            put_text(stderr, "debit-credit: --report не сочетается с --review и --results; см. debit-credit --help\n");
+            return 2;
+        }
+        report.results = *report_file;
+        return run_report(report);
+    }
+    if (report.since || report.until || report.login || report.html) {
+        put_text(stderr, "debit-credit: --since, --until, --login и --html задаются только вместе с --report; см. debit-credit --help\n");
+        return 2;
     }
     record.review = review;
     if (results) {
