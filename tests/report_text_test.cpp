@@ -143,6 +143,7 @@ TEST(ReportTexts, PeriodBounds)
 
 TEST(ReportTexts, TimesAndNumbers)
 {
+    load_bank();
     EXPECT_EQ(clock_text(days_from_civil(2026, 12, 22) * 86400 + 9 * 3600 + 5 * 60 + 59), "2026-12-22 09:05");
     EXPECT_EQ(clock_text(days_from_civil(1969, 12, 31) * 86400 + 23 * 3600), "1969-12-31 23:00");
     EXPECT_EQ(clock_text(days_from_civil(2000, 2, 29) * 86400), "2000-02-29 00:00");

@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
-  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64)
+  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
+  python3 python3-html5lib chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
