@@ -65,10 +65,11 @@ std::string operation_start(OperationNumber n, int characters)
     const std::u32string text = decode_utf8(operation_text(n));
     std::string out;
     const bool cut = int(text.size()) > characters;
-    for (std::size_t i = 0; i < text.size() && int(i) < characters - (cut ? 1 : 0); ++i) append_utf8(out, text[i]);
+    for (std::size_t i = 0; i < text.size() && int(i) < characters - (cut ? 3 : 0); ++i) append_utf8(out, text[i]);
     if (cut) {
+        // Three points rather than an ellipsis, which some of the locales' character sets lack.
         while (out.ends_with(' ')) out.pop_back();
-        out += "…";
+        out += "...";
     }
     return out;
 }
@@ -157,7 +158,7 @@ std::string wrapped(const std::string& utf8, int width)
 std::string discrimination_note()
 {
     return "Различение — корреляция между верным ответом на операцию и числом верных ответов на остальные 53 "
-           "по законченным проходам (от −1 до 1; чем выше, тем лучше операция отличает сильных от слабых). "
+           "по законченным проходам (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых). "
            "Показано, когда законченных проходов не меньше "
          + std::to_string(discrimination_min_drills) + " и ответы на операцию, и остальные результаты различаются.";
 }

@@ -18,7 +18,7 @@ std::string duration_text(long long seconds);
 // Two decimals, as the final screen shows a percentage.
 std::string two_decimals(double value);
 
-// The first `characters` characters of the operation's text, "…" at the end where it was cut.
+// The first `characters` characters of the operation's text, "..." at the end where it was cut.
 std::string operation_start(OperationNumber n, int characters);
 
 // "Дебет" or "Кредит".
@@ -49,5 +49,5 @@ inline constexpr const char* students_note =
     "Лучший и последний — процент правильных ответов законченного прохода; «Когда» — когда окончен последний "
     "законченный; время — медиана времени законченного прохода.";
 inline constexpr const char* finished_only_note =
-    "Операции считаются по законченным проходам: в проходе, прерванном раньше, не видно, какие операции он задал.";
+    "Только законченные проходы: в прерванном не видно, какие операции он задал.";
 std::string discrimination_note();

@@ -50,7 +50,7 @@ void students(std::string& out, const ReportFigures& f)
 void operations(std::string& out, const ReportFigures& f)
 {
     out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(f.finished) + ")\n";
-    out += wrapped(finished_only_note, 78);
+    out += std::string(finished_only_note) + "\n";
     out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Различение\n";
     for (const OperationFigures& op : f.operations) {
         char facility[16];
