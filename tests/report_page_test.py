@@ -5,6 +5,7 @@ and drawn by headless Chromium, whose bars must have the lengths the figures giv
 Usage: report_page_test.py PROGRAM CHROMIUM"""
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -174,6 +175,17 @@ def main():
         tenths = bars(columns_of(rows, HISTOGRAM))
         # Only the last tenth holds drills: one bar, the fullest, 150 pixels.
         check(len(tenths) == 1 and abs(tenths[0][2] - 150) <= 3, "one histogram bar of 150 pixels: %s" % tenths)
+    # Printed: every page A4 (595 x 842 points).
+    pdf = os.path.join(work, "page.pdf")
+    command = [word for word in command if not word.startswith(("--screenshot", "--window-size", "file:"))]
+    subprocess.run(command + ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + page],
+                   capture_output=True, timeout=120)
+    boxes = re.findall(rb"/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\]",
+                       open(pdf, "rb").read()) if os.path.exists(pdf) else []
+    check(boxes != [], "the page printed to PDF")
+    for box in boxes:
+        x0, y0, x1, y1 = map(float, box)
+        check(abs(x1 - x0 - 595.3) < 1.5 and abs(y1 - y0 - 841.9) < 1.5, "an A4 sheet: %s" % (box,))
     if failures:
         print("%d check(s) failed; the page and the screenshot are in %s" % (len(failures), work))
         return 1
