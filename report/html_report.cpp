@@ -79,13 +79,13 @@ void histogram(std::string& out, const ReportFigures& f)
 void students(std::string& out, const ReportFigures& f)
 {
     out += "<h2>Студенты</h2>\n<table>\n<tr><th class=\"text\">Логин</th><th>Проходов</th><th>Закончено</th><th>Лучший, %</th>"
-           "<th>Последний, %</th><th class=\"text\">Последний окончен</th><th>Время (медиана)</th></tr>\n";
+           "<th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th></tr>\n";
     for (const StudentFigures& s : f.students)
         out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
              + cell(percent_or_dash(s.best_right)) + cell(percent_or_dash(s.last_right))
              + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
              + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—") + "</tr>\n";
-    out += "</table>\n";
+    out += "</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
 }
 
 // The 54 facilities in the order of the operations' numbers.
