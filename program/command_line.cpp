@@ -15,11 +15,14 @@
 #include "hosts/system_reason.h"
 #include "quiz/drill_record.h"
 #include "quiz/start_program.h"
+#include "report/run_report.h"
 
 namespace {
 
 constexpr const char* usage =
     "Использование: debit-credit [--review] [--results ФАЙЛ]\n"
+    "               debit-credit --report ФАЙЛ [--since ДАТА] [--until ДАТА]\n"
+    "                            [--login ИМЯ] [--html СТРАНИЦА]\n"
     "               debit-credit --help | --version\n"
     "\n"
     "Тренажёр к лабораторной работе номер 2 (часть 1): 54 хозяйственные операции\n"
@@ -45,6 +48,18 @@ constexpr const char* usage =
     "  --help           показать эту справку и выйти.\n"
     "  --version        показать версию и выйти.\n"
     "\n"
+    "Отчёт преподавателя по файлу результатов (терминал не нужен):\n"
+    "  --report ФАЙЛ    вывести отчёт: период, студенты, проходы по окончанию,\n"
+    "                   медиана и распределение процентов; по каждому студенту\n"
+    "                   проходы, лучший и последний процент, время; по каждой\n"
+    "                   операции, с самых трудных, число неверных ответов,\n"
+    "                   решаемость и различение (по законченным проходам).\n"
+    "  --since ДАТА     только проходы, оконченные с ДАТЫ (2026-12-22 или\n"
+    "  --until ДАТА     2026-12-22T09:00, местное время) или по неё включительно.\n"
+    "  --login ИМЯ      только проходы пользователя ИМЯ.\n"
+    "  --html СТРАНИЦА  записать отчёт в СТРАНИЦУ HTML с диаграммами вместо\n"
+    "                   вывода; страница ни на что не ссылается, печатается на A4.\n"
+    "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
     "KOI8-U, CP1251, CP866 или ISO-8859-5.\n"
     "\n"
@@ -63,6 +78,8 @@ struct Request {
     enum class Text { none, help, version } text = Text::none;  // the first of --help and --version given
     bool review = false;
     std::optional<std::string> results;
+    std::optional<std::string> report_file;  // --report: the report of this file instead of the drill
+    ReportRequest report;                    // its other options
     std::string error;  // the first fault in it, in UTF-8; empty when there is none
 };
 
@@ -81,7 +98,12 @@ void ask_for(Request& request, Request::Text text)
 
 const Option options[] = {
     {"--review", nullptr, [](Request& r, const std::string&) { r.review = true; }},
-    {"--results", "имя файла", [](Request& r, const std::string& file) { r.results = file; }},
+    {"--results", "нужно имя файла", [](Request& r, const std::string& file) { r.results = file; }},
+    {"--report", "нужно имя файла", [](Request& r, const std::string& file) { r.report_file = file; }},
+    {"--since", "нужна дата", [](Request& r, const std::string& date) { r.report.since = date; }},
+    {"--until", "нужна дата", [](Request& r, const std::string& date) { r.report.until = date; }},
+    {"--login", "нужно имя пользователя", [](Request& r, const std::string& name) { r.report.login = name; }},
+    {"--html", "нужно имя файла", [](Request& r, const std::string& file) { r.report.html = file; }},
     {"--help", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::help); }},
     {"--version", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::version); }},
 };
@@ -130,7 +152,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
             continue;
         }
         if (option->value && value.empty()) {
-            fault("после " + name + " нужно " + option->value);
+            fault("после " + name + " " + option->value);
             continue;
         }
         const bool again = std::find(given.begin(), given.end(), option->name) != given.end();
@@ -169,6 +191,21 @@ int run_command_line(int argc, char** argv)
     if (request.text == Request::Text::help) return print(usage, "справку");
     if (!request.error.empty()) {
         put_text(stderr, "debit-credit: " + request.error + "; см. debit-credit --help\n");
+        return 2;
+    }
+    if (request.report_file) {
+        if (request.review || request.results) {
+            put_text(stderr, "debit-credit: --report не сочетается с --review и --results; см. debit-credit --help\n");
+            return 2;
+        }
+        ReportRequest report = request.report;
+        report.results = *request.report_file;
+        return run_report(report);
+    }
+    const ReportRequest& report = request.report;
+    if (report.since || report.until || report.login || report.html) {
+        put_text(stderr, "debit-credit: --since, --until, --login и --html задаются только вместе с --report; "
+                         "см. debit-credit --help\n");
         return 2;
     }
     drill_record.review = request.review;

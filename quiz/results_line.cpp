@@ -33,9 +33,6 @@ std::string csv_field(std::string_view text)
     return quoted + "\"";
 }
 
-namespace {
-
-// Days from 1970-01-01 to a date of the Gregorian calendar.
 long long days_from_civil(long long year, int month, int day)
 {
     year -= month <= 2;
@@ -45,8 +42,6 @@ long long days_from_civil(long long year, int month, int day)
     const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
 }
-
-} // namespace
 
 std::string iso_8601_local(std::time_t t)
 {

@@ -41,5 +41,8 @@ std::string csv_field(std::string_view text);
 // empty for a time the calendar cannot hold.
 std::string iso_8601_local(std::time_t t);
 
+// Days from 1970-01-01 to a date of the Gregorian calendar.
+long long days_from_civil(long long year, int month, int day);
+
 // Right answers out of all 54 in per cent, two decimals, as the final screen shows it (without its padding).
 std::string percentage_text(int right);

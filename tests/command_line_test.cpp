@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 #include "terminal/charset.h"
 #include "tests/pty_session.h"
+#include "tests/report_fixtures.h"
 #include "tests/test_locales.h"
 
 namespace {
@@ -121,6 +124,21 @@ TEST(CommandLine, Arguments)
          "файл результатов «/no such dir/итоги \"1\", группа.csv»: нет такого каталога"},
         {{"--review", "--results=/tmp"}, 1, nullptr, "файл результатов «/tmp»: это каталог"},
         {{"--results", "/no/\x1b[2J"}, 1, nullptr, "«/no/\\e[2J»: нет такого каталога"},
+        // The report: a file that cannot be read is one line and status 1; its options only go with it.
+        {{"--report"}, 2, nullptr, "после --report нужно имя файла"},
+        {{"--report", "/no such file.csv"}, 1, nullptr, "файл результатов «/no such file.csv»: нет такого файла"},
+        {{"--report=/tmp"}, 1, nullptr, "файл результатов «/tmp»: это каталог"},
+        {{"--report", "/dev/null"}, 0, "\nПроходов нет.\n", nullptr},
+        {{"--report", "/dev/null"}, 1, nullptr, "не удалось вывести отчёт: No space left on device", Out::full_disk},
+        {{"--report", "/dev/null", "--since", "22.12.2026"}, 2, nullptr, "после --since нужна дата вида 2026-12-22"},
+        {{"--report", "/dev/null", "--until=2026-02-30"}, 2, nullptr, "«2026-02-30»"},
+        {{"--report", "/dev/null", "--login"}, 2, nullptr, "после --login нужно имя пользователя"},
+        {{"--report", "/dev/null", "--html", "/no such dir/r.html"}, 1, nullptr,
+         "страница отчёта «/no such dir/r.html»: нет такого каталога"},
+        {{"--report", "/dev/null", "--review"}, 2, nullptr, "--report не сочетается с --review и --results"},
+        {{"--report", "/dev/null", "--report", "/dev/null"}, 2, nullptr, "--report задан дважды"},
+        {{"--since", "2026-12-22"}, 2, nullptr, "только вместе с --report"},
+        {{"--html=r.html", "--review"}, 2, nullptr, "только вместе с --report"},
     };
     for (const auto& c : cases) {
         std::string name;
@@ -146,7 +164,7 @@ TEST(CommandLine, Arguments)
 
 TEST(CommandLine, HelpOnATerminalLeavesItAlone)
 {
-    PtySession session({"--help"});
+    PtySession session({"--help"}, 50);  // the whole text, which is longer than 25 rows
     ASSERT_TRUE(session.wait_exit(5000));
     EXPECT_EQ(WEXITSTATUS(session.status), 0);
     EXPECT_TRUE(session.view.contains("Стрелка влево") || session.view.contains("стрелка влево")) << session.view.dump();
@@ -190,6 +208,8 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         {{"--version"}, {generated, "LC_ALL=ru_RU.CP1251"}, 1, Charset::cp1251, nullptr, full_disk, Out::full_disk},
         {{"--help"}, {generated, "LC_ALL=ru_RU.CP1251"}, 0, Charset::cp1251, "«Кредит»", nullptr},
         {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
+        {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
+        {{"--report", "/no/file"}, {generated, "LC_ALL=ru_RU.CP866"}, 1, Charset::cp866, nullptr, "нет такого файла"},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
         // Not installed: the set the name spells; a name with none, UTF-8.
         {{"--help"}, {missing, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "Использование: debit-credit", nullptr},
@@ -227,3 +247,39 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
 }
 
 } // namespace
+
+// The report of a real file: a morning's drills, the last line still being written.
+TEST(CommandLine, TheReportOfAFile)
+{
+    char folder[] = "/tmp/report-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string dir = folder, results = dir + "/итоги.csv", page = dir + "/отчёт.html";
+    {
+        std::FILE* f = std::fopen(results.c_str(), "wb");
+        ASSERT_TRUE(f);
+        const std::string text = morning + "2026-12-22T10:05:00+03:00,petrov,lab-1,fini";
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    Finished done = run({"--report", results});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    for (const char* line : {"\nСтудентов: 3\n", "\nПроходов: 6 (закончено 4, выход по Esc 1, прервано 1)\n",
+                             "\nПоследняя строка файла не дописана до конца строки и не прочитана (файл, видимо, ещё пишется).\n"})
+        EXPECT_NE(done.out.find(line), std::string::npos) << line << done.out;
+
+    done = run({"--report", results, "--login", "petrov", "--since", "2026-12-22T09:30", "--html", page});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, "") << "the page instead of the text";
+    EXPECT_EQ(done.err, "");
+    std::string html;
+    if (std::FILE* f = std::fopen(page.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) html.append(buffer, got);
+        std::fclose(f);
+    }
+    EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
+    EXPECT_NE(html.find("<p>Проходов: 1 (закончено 1, выход по Esc 0, прервано 0)</p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>Отбор: с 2026-12-22T09:30, студент petrov</p>"), std::string::npos) << html;
+    std::filesystem::remove_all(dir);
+}

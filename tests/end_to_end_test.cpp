@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,6 +78,18 @@ long long seconds_ago(const std::string& iso)
     t.tm_mon -= 1;
     long long offset = (offset_h * 3600LL + offset_m * 60) * (sign == '-' ? -1 : 1);
     return std::time(nullptr) - (timegm(&t) - offset);
+}
+
+// The program's standard output for `arguments`, with no terminal; its exit status in `status`.
+std::string program_output(const std::string& arguments, int& status)
+{
+    std::string out;
+    if (std::FILE* pipe = popen((program_path() + " " + arguments + " </dev/null 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+        status = pclose(pipe);
+    }
+    return out;
 }
 
 TEST(EndToEnd, TheTitleScreenInEveryColourMode)
@@ -219,6 +233,25 @@ TEST(EndToEnd, AllFiftyFourQuestions)
     EXPECT_EQ(WEXITSTATUS(session.status), 0);
     EXPECT_TRUE(session.mode_restored());
     EXPECT_EQ(read_file(results), text) << "one line per drill";
+
+    // The report on the file: one finished drill, its two wrong operations the hardest.
+    int status = -1;
+    const std::string quoted = "'" + results + "'";
+    const std::string report = program_output("--report " + quoted, status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("\nПроходов: 1 (закончено 1, выход по Esc 0, прервано 0)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("         1         1   96.30     96.30  "), std::string::npos) << report;
+    const std::size_t table = report.find(" №  Сторона  Операция");
+    ASSERT_NE(table, std::string::npos) << report;
+    std::size_t row = report.find('\n', table) + 1;
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t end = report.find('\n', row);
+        const std::string line = report.substr(row, end - row);
+        row = end + 1;
+        const int n = std::stoi(line.substr(0, 2));
+        EXPECT_TRUE(n == wrong[0] || n == wrong[1]) << line;
+        EXPECT_NE(line.find("       1        0 %"), std::string::npos) << line;
+    }
 }
 
 // A drill that is ended from outside after one answer still leaves its line.
@@ -296,3 +329,67 @@ TEST(EndToEnd, TheResultsFailureLineInTheLocalesCharacterSet)
 }
 
 } // namespace
+
+// Three drills at once in three terminals, one results file; the report on it says what they did.
+TEST(EndToEnd, ThreeDrillsThenTheirReport)
+{
+    load_bank();
+    TempDir dir;
+    const std::string results = dir.path + "/lab.csv";
+    struct Drill {
+        std::vector<bool> answers;  // right or wrong, in turn
+        bool broken_off;            // SIGTERM after the answers; otherwise Esc
+    } drills[] = {{{true, false}, false}, {{true, true}, false}, {{true}, true}};
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    for (int i = 0; i < 3; ++i) sessions.push_back(std::make_unique<PtySession>(std::vector<std::string>{"--results", results}));
+    for (auto& s : sessions) {
+        ASSERT_TRUE(s->wait_for_text(prompt_text, 5000));
+        s->send(right_arrow);
+    }
+    // The three boxes and questions run side by side: each terminal is served in turn.
+    std::vector<OperationNumber> wrong;
+    for (std::size_t answer = 0; answer < 2; ++answer) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (answer >= drills[i].answers.size()) continue;
+            PtySession& s = *sessions[i];
+            ASSERT_TRUE(s.wait_for(question_ready, 15000)) << s.view.dump();
+            const OperationNumber n = operation_shown(s.view);
+            if (!drills[i].answers[answer]) wrong.push_back(n);
+            s.send(answer_keys(n, drills[i].answers[answer]));
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (answer >= drills[i].answers.size()) continue;
+            ASSERT_TRUE(sessions[i]->wait_for_text("Заданных вопросов = " + std::to_string(answer + 1) + " ", 8000))
+                << sessions[i]->view.dump();
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // Keys count only once the next question is up.
+        ASSERT_TRUE(sessions[i]->wait_for(question_ready, 15000)) << sessions[i]->view.dump();
+        if (drills[i].broken_off)
+            kill(sessions[i]->pid, SIGTERM);
+        else
+            sessions[i]->send("\x1b");
+        ASSERT_TRUE(sessions[i]->wait_exit(8000));
+    }
+    ASSERT_EQ(wrong.size(), 1u);
+
+    int status = -1;
+    const std::string report = program_output("--report " + results, status);
+    EXPECT_EQ(status, 0) << report;
+    const passwd* user = getpwuid(getuid());
+    const std::string login = user->pw_name;
+    for (const std::string& line : {std::string("\nСтудентов: 1\n"), std::string("\nПроходов: 3 (закончено 0, выход по Esc 2, прервано 1)\n"),
+                                    "\n" + login + std::string(login.size() < 14 ? 14 - login.size() : 0, ' ')
+                                        + "        3         0       —         —  —                      —\n",
+                                    std::string("\nЗаконченных проходов нет: статистики по операциям нет.\n")})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    EXPECT_EQ(report.find("Пропущено"), std::string::npos) << report;
+    // The file's own lines agree: the one wrong answer is in the drill that gave it.
+    const std::string text = read_file(results);
+    EXPECT_NE(text.find(",quit,2,1,1.85,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",quit,2,2,3.70,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",broken off,1,1,1.85,"), std::string::npos) << text;
+    EXPECT_NE(text.find("," + std::to_string(wrong[0]) + "\r\n"), std::string::npos) << text;
+}

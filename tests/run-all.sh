@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
-  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64)
+  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
+  python3 python3-html5lib chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -87,7 +88,7 @@ echo "== fuzz each target for ${fuzz_seconds} s"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDEBIT_CREDIT_FUZZ=ON \
   -DDEBIT_CREDIT_TESTS=OFF -DDEBIT_CREDIT_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-fuzz
-for target in key_decoder_fuzz console_fuzz; do
+for target in key_decoder_fuzz console_fuzz report_fuzz; do
   corpus=$(mktemp -d)
   log=$(mktemp)
   cp fuzz/corpus/"${target%_fuzz}"/* "$corpus"/
@@ -101,7 +102,7 @@ for target in key_decoder_fuzz console_fuzz; do
   fi
   rm -rf "$corpus" "$log"
 done
-echo "fuzzing: 2 passed, 0 failed"
+echo "fuzzing: 3 passed, 0 failed"
 
 echo "== the run command on a bare machine: test and benchmark packages hidden"
 rm -rf build-bare

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "tests/pty_session.h"
 #include "tests/read_file.h"
+#include "tests/report_fixtures.h"
 
 namespace {
 
@@ -319,4 +321,34 @@ int main(int argc, char** argv)
     wine = argv[1];
     program = argv[2];
     return RUN_ALL_TESTS();
+}
+
+// The report in the .exe: a file and a page with Cyrillic names, read and written through Windows' own calls.
+TEST(WindowsProgram, TheReport)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("wine-report-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string results = (dir / "итоги.csv").string(), page = (dir / "отчёт.html").string();
+    if (std::FILE* f = std::fopen(results.c_str(), "wb")) {
+        std::fwrite(morning.data(), 1, morning.size(), f);
+        std::fclose(f);
+    }
+    // Wine shows the whole Unix file system as drive Z:.
+    auto windows_path = [](std::string path) {
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return "Z:" + path;
+    };
+    Finished done = run_redirected({"--report", windows_path(results), "--login", "petrov"});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("\r\nСтудентов: 1\r\n"), std::string::npos) << done.out;
+    EXPECT_NE(done.out.find("\r\nПроходов: 2 (закончено 2, выход по Esc 0, прервано 0)\r\n"), std::string::npos) << done.out;
+    done = run_redirected({"--report", windows_path(results), "--html", windows_path(page)});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(std::filesystem::exists(page));
+    EXPECT_GT(std::filesystem::file_size(page), 1000u);
+    done = run_redirected({"--report", windows_path((dir / "нет.csv").string())});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find("нет такого файла"), std::string::npos) << done.err;
+    std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,177 @@
+#include "report/html_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "quiz/results_line.h"
+#include "report/report_texts.h"
+#include "terminal/printable.h"
+
+namespace {
+
+constexpr const char* style = R"(@page { size: A4; margin: 15mm; }
+body { font-family: sans-serif; font-size: 10pt; color: #000; background: #fff; max-width: 180mm; margin: 8mm auto; }
+h1 { font-size: 15pt; margin: 0 0 4pt; }
+h2 { font-size: 12pt; margin: 14pt 0 4pt; break-after: avoid; }
+p { margin: 2pt 0; }
+table { border-collapse: collapse; margin: 4pt 0; }
+th, td { border: 1px solid #999; padding: 1pt 4pt; text-align: right; vertical-align: top; }
+th { background: #e8e8e8; }
+td.text, th.text { text-align: left; }
+tr, svg { break-inside: avoid; }
+svg { display: block; margin: 4pt 0; }
+.note { font-size: 9pt; color: #333; }
+)";
+
+constexpr const char* bar_colour = "#1f5fa8";
+constexpr const char* histogram_colour = "#a8601f";
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string cell(const std::string& html, bool text = false) { return text ? "<td class=\"text\">" + html + "</td>" : "<td>" + html + "</td>"; }
+
+std::string percent_or_dash(const std::optional<int>& right) { return right ? percentage_text(*right) : "—"; }
+
+void group(std::string& out, const ReportFigures& f)
+{
+    out += "<p>Период: " + clock_text(*f.first_local) + " — " + clock_text(*f.last_local) + "</p>\n";
+    out += "<p>Студентов: " + std::to_string(f.students.size()) + "</p>\n";
+    out += "<p>Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
+         + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")</p>\n";
+    if (f.median_percent)
+        out += "<p>Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "</p>\n";
+}
+
+// Ten bars, one for each tenth of the percentage; the fullest is 150 pixels tall.
+void histogram(std::string& out, const ReportFigures& f)
+{
+    const int fullest = std::max(1, *std::max_element(f.histogram.begin(), f.histogram.end()));
+    const int width = 640, height = 200, base = 170, left = 44, step = 58, bar = 46;
+    out += "<h2>Распределение процентов законченных проходов</h2>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height)
+         + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\" aria-label=\"Гистограмма процентов\">\n";
+    out += "<line x1=\"" + std::to_string(left - 4) + "\" y1=\"" + std::to_string(base) + "\" x2=\"" + std::to_string(left + step * 10)
+         + "\" y2=\"" + std::to_string(base) + "\" stroke=\"#000\"/>\n";
+    for (int bin = 0; bin < histogram_bins; ++bin) {
+        const int count = f.histogram[std::size_t(bin)];
+        const double h = 150.0 * count / fullest;
+        const int x = left + bin * step;
+        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - h) + "\" width=\"" + std::to_string(bar) + "\" height=\""
+             + number(h) + "\" fill=\"" + histogram_colour + "\"><title>" + bin_label(bin) + " %: " + std::to_string(count)
+             + "</title></rect>\n";
+        if (count)
+            out += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + number(base - h - 3)
+                 + "\" font-size=\"10\" text-anchor=\"middle\">" + std::to_string(count) + "</text>\n";
+        out += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + std::to_string(base + 14)
+             + "\" font-size=\"10\" text-anchor=\"middle\">" + bin_label(bin) + "</text>\n";
+    }
+    out += "<text x=\"" + std::to_string(left + step * 5) + "\" y=\"" + std::to_string(base + 28)
+         + "\" font-size=\"10\" text-anchor=\"middle\">процент правильных ответов</text>\n</svg>\n";
+}
+
+void students(std::string& out, const ReportFigures& f)
+{
+    out += "<h2>Студенты</h2>\n<table>\n<tr><th class=\"text\">Логин</th><th>Проходов</th><th>Закончено</th><th>Лучший, %</th>"
+           "<th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th></tr>\n";
+    for (const StudentFigures& s : f.students)
+        out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
+             + cell(percent_or_dash(s.best_right)) + cell(percent_or_dash(s.last_right))
+             + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
+             + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—") + "</tr>\n";
+    out += "</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
+}
+
+// The 54 facilities in the order of the operations' numbers.
+void facility_chart(std::string& out, const ReportFigures& f)
+{
+    std::vector<double> facility(operation_count + 1);
+    for (const OperationFigures& op : f.operations) facility[std::size_t(op.number)] = op.facility;
+    const int w = facility_chart_width, base = facility_chart_base;
+    out += "<h2>Решаемость операций</h2>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(base + 34)
+         + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(base + 34)
+         + "\" role=\"img\" aria-label=\"Решаемость операций, в процентах\">\n";
+    const int right_end = facility_chart_left + operation_count * facility_bar_step;
+    for (int percent : {0, 50, 100}) {
+        const int y = base - percent * facility_chart_height / 100;
+        out += "<line x1=\"" + std::to_string(facility_chart_left - 4) + "\" y1=\"" + std::to_string(y) + "\" x2=\""
+             + std::to_string(right_end) + "\" y2=\"" + std::to_string(y) + "\" stroke=\"" + (percent ? "#ccc" : "#000")
+             + "\"/>\n<text x=\"" + std::to_string(facility_chart_left - 8) + "\" y=\"" + std::to_string(y + 4)
+             + "\" font-size=\"10\" text-anchor=\"end\">" + std::to_string(percent) + " %</text>\n";
+    }
+    for (OperationNumber n = 1; n <= operation_count; ++n) {
+        const double h = facility[std::size_t(n)] * facility_chart_height / 100;
+        const int x = facility_chart_left + (n - 1) * facility_bar_step;
+        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - h) + "\" width=\"" + std::to_string(facility_bar_width)
+             + "\" height=\"" + number(h) + "\" fill=\"" + bar_colour + "\"><title>" + std::to_string(n) + ": "
+             + number(std::round(facility[std::size_t(n)])) + " %</title></rect>\n";
+        if (n == 1 || n % 5 == 0 || n == operation_count)
+            out += "<text x=\"" + std::to_string(x + facility_bar_width / 2) + "\" y=\"" + std::to_string(base + 13)
+                 + "\" font-size=\"9\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
+    }
+    out += "<text x=\"" + std::to_string((facility_chart_left + right_end) / 2) + "\" y=\"" + std::to_string(base + 28)
+         + "\" font-size=\"10\" text-anchor=\"middle\">номер операции</text>\n</svg>\n";
+}
+
+void operations(std::string& out, const ReportFigures& f)
+{
+    out += "<h2>Операции, сначала самые трудные</h2>\n<p class=\"note\">" + markup_escaped(finished_only_note)
+         + " Законченных проходов: " + std::to_string(f.finished) + ".</p>\n";
+    out += "<table>\n<tr><th>№</th><th class=\"text\">Сторона</th><th class=\"text\">Операция</th><th>Неверно</th>"
+           "<th>Решаемость, %</th><th>Различение</th></tr>\n";
+    for (const OperationFigures& op : f.operations)
+        out += "<tr>" + cell(std::to_string(op.number)) + cell(side_name(op.number), true)
+             + cell(markup_escaped(operation_text(op.number)), true) + cell(std::to_string(op.wrong))
+             + cell(number(std::round(op.facility))) + cell(discrimination_text(op.discrimination)) + "</tr>\n";
+    out += "</table>\n<p class=\"note\">" + markup_escaped(discrimination_note()) + "</p>\n";
+}
+
+} // namespace
+
+std::string markup_escaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string html_text(std::string_view text) { return markup_escaped(printable(text)); }
+
+std::string html_report(const ReportFigures& f, const std::string& source, const std::string& selection)
+{
+    std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Отчёт по результатам: "
+                    + html_text(source) + "</title>\n<style>\n" + style + "</style>\n</head>\n<body>\n";
+    out += "<h1>Отчёт по результатам</h1>\n<p>Файл: " + html_text(source) + "</p>\n";
+    // The selection is already in printable form; printable() again would double its backslashes.
+    if (!selection.empty()) out += "<p>Отбор: " + markup_escaped(selection) + "</p>\n";
+    const std::string skipped = skipped_text(f);
+    for (std::size_t from = 0, end; (end = skipped.find('\n', from)) != std::string::npos; from = end + 1)
+        out += "<p>" + markup_escaped(skipped.substr(from, end - from)) + "</p>\n";
+    if (!f.drills) return out + "<p>Проходов нет.</p>\n</body>\n</html>\n";
+    group(out, f);
+    if (f.finished) histogram(out, f);
+    students(out, f);
+    if (f.finished) {
+        facility_chart(out, f);
+        operations(out, f);
+    } else {
+        out += "<p>Законченных проходов нет: статистики по операциям нет.</p>\n";
+    }
+    return out + "</body>\n</html>\n";
+}

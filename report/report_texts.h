@@ -1,0 +1,53 @@
+#pragma once
+// What the text report and the page both write: times, durations,
+// percentages, the operations' texts and the bounds of a period.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quiz/operation_bank.h"
+#include "report/report_figures.h"
+
+// A wall clock (RecordedDrill::ended_local) as "2026-12-22 09:05".
+std::string clock_text(long long local);
+
+// Seconds as "5:07", or "1:02:03" from an hour on.
+std::string duration_text(long long seconds);
+
+// Two decimals, as the final screen shows a percentage.
+std::string two_decimals(double value);
+
+// The first `characters` characters of the operation's text, "..." at the end where it was cut.
+std::string operation_start(OperationNumber n, int characters);
+
+// "Дебет" or "Кредит".
+const char* side_name(OperationNumber n);
+
+// The discrimination as "0.48", "—" where there is none.
+std::string discrimination_text(const std::optional<double>& value);
+
+// A date, or a date and a time ("2026-12-22", "2026-12-22 09:00", "2026-12-22T09:00:30"), as a wall clock
+// to compare with RecordedDrill::ended_local. A date alone bounds a period from its first second, or with
+// `to_its_end` up to its last. Nothing where it does not parse.
+std::optional<long long> period_bound(std::string_view text, bool to_its_end);
+
+// The lines about what was not read: the skipped lines and a last line being written; empty where none.
+std::string skipped_text(const ReportFigures& figures);
+
+// A bin of the histogram as its label: "0–10", ..., "90–100".
+std::string bin_label(int bin);
+
+// Text padded with blanks to `width` characters (on the right unless `right_aligned`).
+std::string padded(const std::string& utf8, int width, bool right_aligned = false);
+
+// The text broken into lines of at most `width` characters at blanks, each with its line end.
+std::string wrapped(const std::string& utf8, int width);
+
+// Wording shared by both reports.
+inline constexpr const char* students_note =
+    "Лучший и последний — процент правильных ответов законченного прохода; «Когда» — когда окончен последний "
+    "законченный; время — медиана времени законченного прохода.";
+inline constexpr const char* finished_only_note =
+    "Только законченные проходы: в прерванном не видно, какие операции он задал.";
+std::string discrimination_note();

@@ -1,0 +1,90 @@
+#include "report/run_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "hosts/locale_charset.h"
+#include "hosts/results_file.h"
+#include "quiz/operation_bank.h"
+#include "report/html_report.h"
+#include "report/report_texts.h"
+#include "report/text_report.h"
+#include "terminal/printable.h"
+#ifdef _WIN32
+#include "terminal/utf8.h"
+#endif
+
+namespace {
+
+int failed(const std::string& what, const std::string& why)
+{
+    put_text(stderr, "debit-credit: " + what + ": " + why + "\n");
+    return 1;
+}
+
+// Writes the page whole; empty on success, else why not.
+std::string write_page(const std::string& path, const std::string& page)
+{
+    errno = 0;
+#ifdef _WIN32
+    const std::u16string wide = utf16_of(path);
+    std::FILE* out = _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"wb");
+#else
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+#endif
+    if (!out) return results_failure_reason(errno);
+    const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
+    int error = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!closed && written) error = errno;
+    if (!written || !closed) return results_failure_reason(error ? error : EIO);
+    return "";
+}
+
+} // namespace
+
+int run_report(const ReportRequest& request)
+{
+    ReportFilter filter;
+    std::string selection;
+    const struct {
+        const std::optional<std::string>& given;
+        std::optional<long long>& bound;
+        bool to_its_end;
+        const char* option;
+        const char* words;
+    } bounds[] = {{request.since, filter.since_local, false, "--since", "с "},
+                  {request.until, filter.until_local, true, "--until", "по "}};
+    for (const auto& b : bounds) {
+        if (!b.given) continue;
+        b.bound = period_bound(*b.given, b.to_its_end);
+        if (!b.bound) {
+            put_text(stderr, std::string("debit-credit: после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                                 + printable(*b.given) + "»\n");
+            return 2;
+        }
+        selection += (selection.empty() ? "" : ", ") + std::string(b.words) + printable(*b.given);
+    }
+    if (request.login) {
+        filter.login = *request.login;
+        selection += (selection.empty() ? "" : ", ") + std::string("студент ") + printable(*request.login);
+    }
+
+    load_bank();
+    std::string text;
+    if (std::string why = read_whole_file(request.results, text); !why.empty())
+        return failed("файл результатов «" + printable(request.results) + "»", why);
+    const ReportFigures figures = report_figures(read_results(text), filter);
+    text = std::string();  // the drills are read; the text is no longer needed
+
+    if (request.html) {
+        if (std::string why = write_page(*request.html, html_report(figures, request.results, selection)); !why.empty())
+            return failed("страница отчёта «" + printable(*request.html) + "»", why);
+        return 0;
+    }
+    errno = 0;
+    put_text(stdout, text_report(figures, request.results, selection));
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return failed("не удалось вывести отчёт", std::strerror(errno));
+}
