@@ -29,6 +29,12 @@ struct Host {
 
     virtual TerminalSize size() = 0;
 
+    // True when each wait hands over whole key presses (a page's terminal,
+    // which reports every key as one piece): a lone Esc is then an Esc at
+    // once, with no wait for the rest of a sequence. A terminal's bytes come
+    // as the line delivers them, so the other hosts keep the timeout.
+    virtual bool hands_whole_key_presses() { return false; }
+
     // Ctrl-C was pressed and not yet acted on.
     virtual bool break_requested() = 0;
 

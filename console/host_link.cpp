@@ -30,6 +30,7 @@ bool take_input(long long deadline_ms)
     if (!input.empty()) {
         std::size_t before = terminal_link.keys.keys.size();
         feed_key_bytes(terminal_link.keys, input, terminal_link.host->now_ms());
+        if (terminal_link.host->hands_whole_key_presses()) end_key_press(terminal_link.keys);
         if (!view_of(terminal_link.host->size()).fits) drop_unseen_keys(before);
     }
     for (char control : std::exchange(terminal_link.keys.controls, {})) terminal_link.host->control_key(control);

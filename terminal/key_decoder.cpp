@@ -290,6 +290,14 @@ void settle_keys(KeyDecoder& decoder, long long now_ms)
     }
 }
 
+void end_key_press(KeyDecoder& decoder)
+{
+    if (decoder.swallowing != Swallowing::nothing || decoder.pending.empty()) return;
+    if (only_escs_pending(decoder)) press_pending_escs(decoder);
+    decoder.pending.clear();
+    decoder.muted = 0;
+}
+
 long long key_deadline(const KeyDecoder& decoder)
 {
     if (decoder.swallowing != Swallowing::nothing) {

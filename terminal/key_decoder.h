@@ -53,6 +53,12 @@ void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_m
 // or control string overdue is given up.
 void settle_keys(KeyDecoder& decoder, long long now_ms);
 
+// The bytes fed so far end a key press, from a terminal that hands each
+// press over whole: a key still incomplete is settled at once, as its
+// timeout would settle it (so a lone Esc is an Esc without the wait). A
+// paste or control string in progress is left to its end mark.
+void end_key_press(KeyDecoder& decoder);
+
 // The time at which settle_keys would change something; -1 when nothing waits.
 long long key_deadline(const KeyDecoder& decoder);
 

@@ -168,6 +168,36 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeoutOnly)
     EXPECT_EQ(key_deadline(decoder), -1);
 }
 
+// A terminal that hands each key press over whole ends every press with
+// end_key_press: what the press left incomplete is settled at once, with
+// no timeout; a paste keeps being dropped up to its end mark.
+TEST(KeyDecoder, AWholeKeyPressIsSettledAtOnce)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> presses;
+        Keys keys;
+    } cases[] = {
+        {"a lone Esc", {"\x1b"}, {27}},
+        {"two Escs, one press each", {"\x1b", "\x1b"}, {27, 27}},
+        {"an arrow", {"\x1b[C"}, right},
+        {"the other arrow form", {"\x1bOD"}, left},
+        {"Esc, then an arrow", {"\x1b", "\x1b[D"}, join({27}, left)},
+        {"a sequence cut short is no key", {"\x1b[", "\r"}, {13}},
+        {"a paste arrives in two presses", {"\x1b[200~ab", "\r\x1b[201~", "\r"}, {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        for (const std::string& press : c.presses) {
+            feed_key_bytes(decoder, press, 100);
+            end_key_press(decoder);
+        }
+        EXPECT_EQ(Keys(decoder.keys.begin(), decoder.keys.end()), c.keys);
+        EXPECT_TRUE(decoder.pending.empty() || decoder.swallowing != Swallowing::nothing);
+    }
+}
+
 TEST(KeyDecoder, TheTimeoutCountsFromTheNewestByte)
 {
     KeyDecoder decoder;
