@@ -28,7 +28,12 @@ EM_JS(void, page_discard_keys, (), { Module.page.discardKeys(); });
 
 EM_JS(void, page_write, (const char* bytes, int length), { Module.page.write(HEAPU8.slice(bytes, bytes + length)); });
 
-EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// Tells the page the drill is over and never resolves: the drill's stack
+// stays unwound, so nothing of it runs again, and the page lets it go.
+EM_ASYNC_JS(void, page_ended, (int status), {
+    Module.page.ended(status);
+    await new Promise(() => {});
+});
 
 namespace {
 
@@ -55,6 +60,11 @@ struct BrowserHost final : Host {
             const std::size_t at = input.size();
             input.resize(at + std::size_t(length));
             page_take_key(input.data() + at);
+            // Ctrl-C is the break, as a terminal's line discipline makes it a signal.
+            if (std::string_view(input).substr(at) == "\x03") {
+                input.resize(at);
+                broken = true;
+            }
         }
         return false;
     }
@@ -67,7 +77,7 @@ struct BrowserHost final : Host {
 
     void discard_input() override { page_discard_keys(); }
 
-    // Ctrl-C comes from the page's terminal as a key, never as a signal.
+    // Ctrl-C as the keyboard protocol reports it (the page's terminal sends a plain 0x03).
     void control_key(char key) override
     {
         if (key == '\x03') broken = true;
@@ -85,7 +95,6 @@ struct BrowserHost final : Host {
         Ending ending{status, 0};
         run_before_ending(ending);
         page_ended(ending.status);
-        emscripten_force_exit(ending.status);
         __builtin_unreachable();
     }
 

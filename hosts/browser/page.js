@@ -77,6 +77,12 @@
     if (test) test.results = text;
   }
 
+  function screenText() {
+    const lines = [];
+    for (let y = 0; y < terminal.rows; ++y) lines.push(terminal.buffer.active.getLine(y).translateToString());
+    return lines.join('\n');
+  }
+
   function startDrill() {
     restart.hidden = true;
     resultsLink.hidden = true;
@@ -84,17 +90,19 @@
     terminal.focus();
     if (test) {
       test.frames = [];
+      test.presses = [];
+      test.unparsed = 0;
       test.ended = null;
       test.results = null;
       test.waiting = null;
     }
     const encoder = new TextEncoder();
-    const decoder = new TextDecoder();
     const presses = [];  // each key press's bytes, oldest first
     let wake = null;
     const page = {
       now,
       press(data) {
+        if (test) test.presses.push({ at: now(), data });
         presses.push(encoder.encode(data));
         if (wake) wake();
       },
@@ -123,8 +131,15 @@
       takeKey() { return presses.shift(); },
       discardKeys() { presses.length = 0; },
       write(bytes) {
-        terminal.write(bytes);
-        if (test) test.frames.push({ at: now(), text: decoder.decode(bytes) });
+        if (!test) return terminal.write(bytes);
+        // The time a frame was sent, and the screen once the terminal has taken it in.
+        const frame = { at: now(), screen: null };
+        test.frames.push(frame);
+        ++test.unparsed;
+        terminal.write(bytes, () => {
+          frame.screen = screenText();
+          --test.unparsed;
+        });
       },
       results: offerResults,
       ended(status) {
