@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "hosts/system.h"
-#include "terminal/control_sequences.h"
 
 // The page's side of the host lives in page.js, as Module.page: its terminal,
 // the key presses queued from it, its clock. Each call below is one call there.
@@ -38,9 +37,11 @@ EM_ASYNC_JS(void, page_ended, (int status), {
 namespace {
 
 // The page's terminal is the drill's alone, so it is never given back: the
-// last screen stays. Bracketed paste keeps a paste from answering; the
-// cursor is the blinking underline the terminal host also asks for.
-constexpr std::string_view opening = "\x1b[?2004h\x1b[?25h";
+// last screen stays. Bracketed paste keeps a paste from answering. The
+// cursor is an underline as on a terminal, but steady (DECSCUSR 4): the
+// page's terminal blinks it with an animation that keeps the tab busy at
+// every frame while the drill waits.
+constexpr std::string_view opening = "\x1b[?2004h\x1b[?25h\x1b[4 q";
 constexpr std::string_view closing = "\x1b[?2026l\x1b[m\x1b[?2004l\x1b[?25l";
 
 // The page's terminal is a fixed 80x25; the page scales it to the window.
@@ -98,12 +99,7 @@ struct BrowserHost final : Host {
         __builtin_unreachable();
     }
 
-    void open()
-    {
-        std::string first(opening);
-        first += cursor_blinking_underline;
-        write_frame(first);
-    }
+    void open() { write_frame(opening); }
 };
 
 BrowserHost host;

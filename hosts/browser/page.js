@@ -22,7 +22,7 @@
     fontFamily: font,
     fontSize: 16,
     lineHeight: 1,
-    cursorBlink: true,
+    cursorBlink: false,
     cursorStyle: 'underline',
     drawBoldTextInBrightColors: false,
     minimumContrastRatio: 1,
