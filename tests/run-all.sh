@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, builds, and runs every
-# test: the normal build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, each fuzz target for a bounded time, and the
-# run command of the README as on a machine without the test packages, and
-# the Windows program cross-built with its in-process tests, run under wine.
+# test: the normal build, the web page in headless Chromium, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for
+# a bounded time, the run command of the README as on a machine without the
+# test packages, and the Windows program cross-built with its in-process
+# tests, run under wine.
 # Every build here asks for its parts explicitly (a missing package is an
 # error) and turns warnings into errors.
 set -euo pipefail
@@ -11,11 +12,13 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
   dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
-  python3 python3-html5lib chromium)
+  python3 python3-html5lib chromium emscripten fonts-dejavu-core)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+# npm for the web page's packages: Debian's, unless a node that brings its own is installed.
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   if [ "$(id -u)" = 0 ]; then
     echo "installing: ${missing[*]}"
@@ -76,6 +79,16 @@ if readelf -lW build-static/debit-credit | grep -q INTERP || readelf -SW build-s
 fi
 ctest --test-dir build-static --output-on-failure -j "$jobs" -LE slow
 echo "static program: $(stat -c %s build-static/debit-credit) bytes"
+
+echo "== the web page: built with Emscripten, tested in headless Chromium"
+# The system libraries Emscripten builds on first use go to its cache: its own folder where that is writable.
+[ -w /usr/share/emscripten/cache ] || export EM_CACHE="$PWD/build-web-cache"
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-web
+(cd tests/browser && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/page_test.mjs
+echo "page: build-web/debit-credit.html, $(stat -c %s build-web/debit-credit.html) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDEBIT_CREDIT_SANITIZE=ON \
