@@ -32,6 +32,7 @@
   terminal.open(terminalElement);
 
   const keys = document.getElementById('keys');
+  const keyButtons = keys.querySelectorAll('button');
   const after = document.getElementById('after');
   const restart = document.getElementById('restart');
   const resultsLink = document.getElementById('results');
@@ -57,7 +58,7 @@
   let drill = null;
   terminal.onData(data => { if (drill) drill.press(data); });
 
-  for (const button of keys.querySelectorAll('button')) {
+  for (const button of keyButtons) {
     // Pressing a button leaves the focus (and the keyboard) with the terminal.
     button.addEventListener('mousedown', event => event.preventDefault());
     button.addEventListener('click', () => terminal.input(keyBytes[button.dataset.key], true));
@@ -84,6 +85,7 @@
   }
 
   function startDrill() {
+    for (const button of keyButtons) button.disabled = false;
     restart.hidden = true;
     resultsLink.hidden = true;
     terminal.reset();
@@ -144,6 +146,7 @@
       results: offerResults,
       ended(status) {
         drill = null;
+        for (const button of keyButtons) button.disabled = true;
         restart.hidden = false;
         restart.focus();
         if (test) test.ended = { at: now(), status };
