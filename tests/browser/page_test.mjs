@@ -183,6 +183,52 @@ async function pixel(png, x, y) {
   return rgb;
 }
 
+test('80x25 cells scaled into the window on a black surround, at a phone\'s, a tablet\'s and a desktop\'s size', async () => {
+  for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }, { width: 1024, height: 768 },
+    { width: 1920, height: 1080 }]) {
+    const { page, finish } = await open('', { ...virtual, viewport });
+    await settled(page);
+    const fit = await page.evaluate(() => {
+      const screen = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+      const keys = document.getElementById('keys').getBoundingClientRect();
+      return {
+        screen: { left: screen.left, top: screen.top, right: screen.right, bottom: screen.bottom },
+        keysBottom: keys.bottom,
+        scrolls: document.documentElement.scrollWidth > innerWidth || document.documentElement.scrollHeight > innerHeight,
+        surround: getComputedStyle(document.body).backgroundColor,
+        rows: window.debitCreditTest.terminal.rows,
+        columns: window.debitCreditTest.terminal.cols,
+      };
+    });
+    const where = JSON.stringify(viewport);
+    assert.deepEqual([fit.columns, fit.rows], [80, 25], where);
+    assert.ok(fit.screen.left >= 0 && fit.screen.top >= 0 && fit.screen.right <= viewport.width, `${where}: ${JSON.stringify(fit.screen)}`);
+    assert.ok(fit.keysBottom <= viewport.height, `${where}: the keys are below the window`);
+    // Large: the screen takes most of the window's width or of its height.
+    const share = Math.max((fit.screen.right - fit.screen.left) / viewport.width, (fit.screen.bottom - fit.screen.top) / viewport.height);
+    assert.ok(share > 0.6, `${where}: the screen takes only ${share.toFixed(2)} of the window`);
+    assert.equal(fit.scrolls, false, `${where}: scroll bars`);
+    assert.equal(fit.surround, 'rgb(0, 0, 0)');
+    await finish();
+  }
+});
+
+test('a paste answers nothing', async () => {
+  const { page, finish } = await open('', virtual);
+  await settled(page);
+  await press(page, 'ArrowRight');
+  shownOperation(await screen(page));
+  await page.evaluate(() => window.debitCreditTest.terminal.paste('\x1b[C\r\r'));
+  await settled(page);
+  const rows = await screen(page);
+  assert.ok(!rows[7].includes('Заданных вопросов'), `the paste answered: ${rows[7]}`);
+  shownOperation(rows);
+  await press(page, 'ArrowRight');
+  await press(page, 'Enter');
+  assert.ok((await screen(page))[7].includes('Заданных вопросов = 1'), 'keys after the paste are not taken');
+  await finish();
+});
+
 test('on the page clock: the box for 8 s, the label for 2 s, a wrong answer\'s warning for 5 s, Esc at once', async () => {
   const { page, finish } = await open('', { test: {} });  // the real clock
   await settled(page);
