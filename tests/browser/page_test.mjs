@@ -229,17 +229,28 @@ test('a paste answers nothing', async () => {
   await finish();
 });
 
-test('on the page clock: the box for 8 s, the label for 2 s, a wrong answer\'s warning for 5 s, Esc at once', async () => {
+test('on the page clock: the box for 8 s, the label for 2 s (keys in them dropped), a wrong answer\'s warning for 5 s, Esc at once', async () => {
   const { page, finish } = await open('', { test: {} });  // the real clock
   await settled(page);
   await page.keyboard.press('ArrowRight');
+  // Keys during the box and during the label are dropped.
+  const shown = text => page.waitForFunction(text => window.debitCreditTest.frames.some(f => f.screen?.includes(text)),
+    { polling: 5, timeout: 20000 }, text);
+  await shown('ОПРЕДЕЛИТЕ');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Enter');
+  await shown(label);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
   await settled(page, 20000);
   const n = shownOperation(await screen(page));
+  const selector = await page.evaluate(() => [13, 51].map(x => window.debitCreditTest.terminal.buffer.active.getLine(17).getCell(x).getBgColor()));
+  assert.deepEqual(selector, [0x0000aa, 0x0000aa], 'a key typed during a pause marked a side');
   await press(page, reference.operations[n - 1].side === 'debit' ? 'ArrowRight' : 'ArrowLeft');
   await page.keyboard.press('Enter');
   await page.waitForFunction(hint => {
     const t = window.debitCreditTest;
-    return t.waiting === 'key' && t.unparsed === 0 && t.frames.at(-1).screen.includes(hint) && t.presses.length === 3;
+    return t.waiting === 'key' && t.unparsed === 0 && t.frames.at(-1).screen.includes(hint) && t.presses.length === 7;
   }, { polling: 5, timeout: 20000 }, questionHint);
   // Checked straight after the next question appears: nothing may wait for Esc's timeout.
   await page.keyboard.press('Escape');
@@ -249,7 +260,8 @@ test('on the page clock: the box for 8 s, the label for 2 s, a wrong answer\'s w
     return { frames: t.frames, presses: t.presses, ended: t.ended };
   });
   const firstFrom = (at, text = '') => frames.find(f => f.at >= at && f.screen.includes(text));
-  const [right, , enter, esc] = presses.map(p => p.at);  // the title's right arrow, the wrong side, Enter, Esc
+  // The title's right arrow, four keys dropped, the wrong side, Enter, Esc.
+  const [right, , , , , , enter, esc] = presses.map(p => p.at);
   const box = firstFrom(right);
   const firstLabel = firstFrom(box.at, label);
   const firstQuestion = firstFrom(firstLabel.at, questionHint);
