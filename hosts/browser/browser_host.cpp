@@ -78,12 +78,6 @@ struct BrowserHost final : Host {
 
     void discard_input() override { page_discard_keys(); }
 
-    // Ctrl-C as the keyboard protocol reports it (the page's terminal sends a plain 0x03).
-    void control_key(char key) override
-    {
-        if (key == '\x03') broken = true;
-    }
-
     [[noreturn]] void end(int status, std::string_view farewell) override
     {
         std::string last(closing);
