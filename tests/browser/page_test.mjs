@@ -120,6 +120,11 @@ test('the title screen: the same cells as the Linux program draws, nothing asked
         differences.push(`row ${y + 1} column ${x + 1}: ${JSON.stringify(cells[y][x])}, want ${JSON.stringify(reference.title[y][x])}`);
   assert.deepEqual(differences.slice(0, 10), []);
   assert.equal(await page.title(), 'Дебет или кредит — тренажёр');
+  // The terminal emulator's licence notice is in the page, under «Лицензии».
+  const licences = await page.$eval('#licences', element => element.textContent);
+  assert.match(licences, /xterm\.js 5\.5\.0/);
+  assert.match(licences, /Copyright \(c\) 2017-2019, The xterm\.js authors/);
+  assert.match(licences, /Permission is hereby granted, free of charge/);
   await finish();
 });
 
