@@ -7,20 +7,24 @@
 struct ResultsFile {
     std::string path;
     int fd = -1;
+    bool open_at_end = false;  // held by another program at start-up: opened by the append
 };
 
 // Opens `path` for appending, creating it (mode 0666 less the umask) if it
 // does not exist. Refuses a symbolic link as the last part of the path and
 // anything that is not a regular file. Returns "" on success, otherwise
-// the reason in a few Russian words.
+// the reason in a few Russian words. On Windows a regular file the user may
+// write that another program holds unshared is accepted unopened
+// (open_at_end); the append then waits for it as for the lock.
 std::string open_results_file(ResultsFile& file, const std::string& path);
 
 // Appends `line` in one write, preceded by `header` when the file is empty,
 // under an advisory lock on the whole file, then syncs it to the disk. When
 // `path` now names another file, or none (the file was moved away), that one
 // is opened and appended to. A line that went in only in part is taken out
-// again. Returns 0, or the errno value of what failed (ETIMEDOUT: the lock was
-// not got within lock_wait_ms).
+// again. Returns 0, or the errno value of what failed (ETIMEDOUT: the lock, or
+// the file held by another program, was not got within lock_wait_ms, or before
+// the cut-off of cut_lock_waits in hosts/lock_wait.h).
 int append_results(ResultsFile& file, const std::string& header, const std::string& line);
 
 constexpr int lock_wait_ms = 5000;

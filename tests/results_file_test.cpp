@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +246,44 @@ TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
     waitpid(holder, &status, 0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(path), header + "holder\r\nmine\r\n");
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
+{
+    const std::string path = at("results.csv");
+    write_file(path, header);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        // Another program takes the lock and hangs with it, as on a share whose client went away.
+        int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+        ssize_t said = write(ready[1], "!", 1);
+        (void)said;
+        pause();
+        _exit(0);
+    }
+    char got;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    ResultsFile file;
+    ASSERT_EQ(open_results_file(file, path), "");
+    const auto start = std::chrono::steady_clock::now();
+    const int error = append_results(file, header, "mine\r\n");
+    const auto waited_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(error, ETIMEDOUT);
+    // The promised wait, neither cut short nor many times over.
+    EXPECT_GE(waited_ms, lock_wait_ms);
+    EXPECT_LT(waited_ms, lock_wait_ms + 2000);
+    EXPECT_EQ(read_file(path), header);
     close(ready[0]);
     close(ready[1]);
 }

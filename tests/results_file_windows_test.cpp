@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,48 @@ TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
     CloseHandle(other);
     EXPECT_EQ(append_results(file, header, "c\r\n"), 0);
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nc\r\n");
+}
+
+// Opens the file as a spreadsheet keeps an open CSV: others may read it, not write it.
+HANDLE hold_unshared(const fs::path& path)
+{
+    return CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+TEST_F(ResultsFileWindows, AFileHeldUnsharedAtTheStartIsWaitedForAtTheEnd)
+{
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
+    _close(file.fd);
+    file = ResultsFile{};
+    HANDLE other = hold_unshared(dir / "r.csv");
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_TRUE(file.open_at_end);
+    // Still held when the line comes: the bounded wait, then the reason.
+    EXPECT_EQ(append_results(file, header, "b\r\n"), ETIMEDOUT);
+    // Let go during the wait: the line goes in.
+    std::thread lets_go([other] {
+        Sleep(300);
+        CloseHandle(other);
+    });
+    EXPECT_EQ(append_results(file, header, "c\r\n"), 0);
+    lets_go.join();
+    EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nc\r\n");
+}
+
+TEST_F(ResultsFileWindows, AHeldFileIsStillRefusedWhenItCouldNotBeWrittenAnyway)
+{
+    std::ofstream(dir / "read-only.csv") << "h\r\n";
+    ASSERT_TRUE(SetFileAttributesW((dir / "read-only.csv").wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE other = hold_unshared(dir / "read-only.csv");
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ResultsFile refused;
+    EXPECT_EQ(open_results_file(refused, at(u8"read-only.csv")), "нет права на запись");
+    EXPECT_FALSE(refused.open_at_end);
+    CloseHandle(other);
+    SetFileAttributesW((dir / "read-only.csv").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace

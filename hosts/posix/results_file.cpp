@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "hosts/lock_wait.h"
 
 namespace {
 
@@ -43,23 +44,22 @@ int reopen_if_moved(ResultsFile& file)
     return 0;
 }
 
-int lock_whole_file(int fd, short type)
+int set_lock(int fd, short type)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     // l_start and l_len 0: the whole file, however long it grows.
-    timespec pause{0, 2'000'000};
-    for (int waited_ms = 0;;) {
-        if (fcntl(fd, F_SETLK, &lock) == 0) return 0;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
-        // F_SETLKW could wait for ever behind a hung holder on a share; this
-        // waits a bounded time, a little longer each try.
-        if (waited_ms >= lock_wait_ms) return ETIMEDOUT;
-        nanosleep(&pause, nullptr);
-        waited_ms += int(pause.tv_nsec / 1'000'000);
-        if (pause.tv_nsec < 20'000'000) pause.tv_nsec += 2'000'000;
-    }
+    if (fcntl(fd, F_SETLK, &lock) == 0) return 0;
+    return errno == EACCES || errno == EAGAIN || errno == EINTR ? lock_busy : errno;
+}
+
+// F_SETLKW could wait for ever behind a hung holder on a share; this waits a
+// bounded time.
+int lock_whole_file(int fd)
+{
+    LockWait wait = start_lock_wait(lock_clock_ms(), lock_wait_ms, lock_wait_cut_off());
+    return retry_while_busy(wait, [fd] { return set_lock(fd, F_WRLCK); });
 }
 
 int write_locked(int fd, const std::string& header, const std::string& line)
@@ -96,7 +96,7 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
 {
     if (file.fd < 0) return EBADF;
     if (int error = reopen_if_moved(file)) return error;
-    if (int error = lock_whole_file(file.fd, F_WRLCK)) return error;
+    if (int error = lock_whole_file(file.fd)) return error;
     // A line past the size limit must fail with EFBIG, not end the process.
     struct sigaction ignore {}, before {};
     ignore.sa_handler = SIG_IGN;
@@ -104,6 +104,6 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     sigaction(SIGXFSZ, &ignore, &before);
     int error = write_locked(file.fd, header, line);
     sigaction(SIGXFSZ, &before, nullptr);
-    lock_whole_file(file.fd, F_UNLCK);
+    set_lock(file.fd, F_UNLCK);
     return error;
 }
