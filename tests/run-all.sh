@@ -146,12 +146,15 @@ echo "== cross-build for Windows; its tests and the program under wine"
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDEBIT_CREDIT_TESTS=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-windows
-# Nothing but Windows' own libraries.
+# Nothing but Windows' own libraries, and none that brings user32 or gdi32 into the process (SHELL32 does):
+# with those loaded the system no longer calls the control handler for a logoff or a shutdown.
 dlls=$(x86_64-w64-mingw32-objdump -p build-windows/debit-credit.exe | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
 echo "debit-credit.exe imports: $dlls"
 for dll in $dlls; do
   case "${dll,,}" in
-    advapi32.dll | kernel32.dll | msvcrt.dll | shell32.dll) ;;
+    advapi32.dll | kernel32.dll | msvcrt.dll) ;;
+    user32.dll | gdi32.dll | shell32.dll)
+      echo "debit-credit.exe imports $dll: logoff and shutdown would not reach its handler" >&2; exit 1 ;;
     *) echo "debit-credit.exe needs $dll, which Windows does not bring" >&2; exit 1 ;;
   esac
 done

@@ -5,7 +5,6 @@
 #endif
 #include <windows.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <csignal>
 #include <cstdio>
@@ -289,14 +288,26 @@ TerminalTraits host_terminal_traits(bool true_color_confirmed)
     return traits;
 }
 
+// The C runtime's own split of the wide command line, as a wmain would get
+// it. CommandLineToArgvW would do the same but is in SHELL32, which brings
+// user32 and gdi32 into the process, and the system then no longer calls the
+// control handler of a console program for a logoff or a shutdown.
+struct RuntimeStartupInfo {
+    int new_mode;
+};
+extern "C" __declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                                                            int expand_wildcards, RuntimeStartupInfo* info);
+
 std::vector<std::string> program_arguments(int argc, char** argv)
 {
     int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    RuntimeStartupInfo info{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || !wide)
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(utf8_of(reinterpret_cast<const char16_t*>(wide[i])));
-    LocalFree(wide);
     return arguments;
 }
 
