@@ -1,6 +1,7 @@
 // The Windows console host's own decisions, as plain data: the modes it sets,
 // the keys its input records give, the window it draws in, its UTF-16.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,46 @@ TEST(ConsoleModes, Output)
         {"other bits kept", enable_processed_output | grid, enable_processed_output | grid | vt},
     };
     for (const ModeCase& c : cases) EXPECT_EQ(drill_output_mode(c.saved), c.drill) << c.name;
+}
+
+TEST(ConsoleModes, OutputAskedThenReadBack)
+{
+    constexpr std::uint32_t saved = enable_processed_output | enable_wrap_at_eol_output;
+    constexpr std::uint32_t vt = saved | enable_virtual_terminal_processing;
+    constexpr std::uint32_t best = vt | disable_newline_auto_return;
+    struct Console {
+        const char* name;
+        std::function<bool(std::uint32_t, std::uint32_t&)> set;
+        std::vector<std::uint32_t> asked;
+        std::uint32_t in_force;  // 0: no escape sequences, the drill cannot start
+    };
+    const std::vector<Console> consoles = {
+        {"takes it all", [](std::uint32_t a, std::uint32_t& back) { return back = a, true; }, {best}, best},
+        {"refuses the line feed bit",
+         [](std::uint32_t a, std::uint32_t& back) { return (a & disable_newline_auto_return) ? false : (back = a, true); },
+         {best, vt}, vt},
+        {"says yes to the line feed bit and drops it",
+         [](std::uint32_t a, std::uint32_t& back) { return back = a & ~disable_newline_auto_return, true; },
+         {best, vt}, vt},
+        {"adds a bit of its own", [](std::uint32_t a, std::uint32_t& back) { return back = a | 0x10, true; }, {best},
+         best | 0x10},
+        {"refuses escape sequences (the legacy console)",
+         [](std::uint32_t a, std::uint32_t& back) {
+             return (a & enable_virtual_terminal_processing) ? false : (back = a, true);
+         },
+         {best, vt}, 0},
+        {"says yes and keeps the old mode", [](std::uint32_t, std::uint32_t& back) { return back = saved, true; },
+         {best, vt}, 0},
+    };
+    for (const Console& c : consoles) {
+        std::vector<std::uint32_t> asked;
+        const std::uint32_t in_force = negotiate_output_mode(saved, [&](std::uint32_t a, std::uint32_t& back) {
+            asked.push_back(a);
+            return c.set(a, back);
+        });
+        EXPECT_EQ(in_force, c.in_force) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
 }
 
 ConsoleKeyEvent down(std::uint16_t virtual_key, char16_t character, std::uint32_t control_keys = 0,

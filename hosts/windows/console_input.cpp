@@ -15,6 +15,17 @@ std::uint32_t drill_output_mode(std::uint32_t saved)
     return saved | enable_processed_output | enable_virtual_terminal_processing | disable_newline_auto_return;
 }
 
+std::uint32_t negotiate_output_mode(std::uint32_t saved, const SetOutputMode& set)
+{
+    const std::uint32_t best = drill_output_mode(saved);
+    for (std::uint32_t asked : {best, best & ~disable_newline_auto_return}) {
+        std::uint32_t read_back = 0;
+        // Success alone is not trusted: some consoles accept bits they then ignore.
+        if (set(asked, read_back) && (read_back & asked) == asked) return read_back;
+    }
+    return 0;
+}
+
 std::string key_event_bytes(const ConsoleKeyEvent& key)
 {
     if (!key.key_down) return "";

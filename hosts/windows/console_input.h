@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,17 @@ std::uint32_t drill_input_mode(std::uint32_t saved);
 // Escape sequences understood, and a line feed that only moves down, so the
 // renderer's bytes mean on the console what they mean on a terminal.
 std::uint32_t drill_output_mode(std::uint32_t saved);
+
+// Asks for an output mode (SetConsoleMode); false when the console refuses
+// it, otherwise `read_back` is the mode it reports after (GetConsoleMode).
+using SetOutputMode = std::function<bool(std::uint32_t asked, std::uint32_t& read_back)>;
+
+// The drill's output mode, and where the console refuses it or reports it
+// did not take it, the same without the line feed that only moves down (the
+// renderer positions every line itself, so escape sequences are all it
+// needs). Returns the mode in force, or 0 when the console takes no escape
+// sequences at all; the caller then sets `saved` again.
+std::uint32_t negotiate_output_mode(std::uint32_t saved, const SetOutputMode& set);
 
 struct ConsoleKeyEvent {
     bool key_down;

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "hosts/lock_wait.h"
 #include "hosts/windows/console_input.h"
+#include "hosts/windows/console_session.h"
+#include "terminal/control_sequences.h"
 #include "terminal/key_decoder.h"
 #include "hosts/locale_charset.h"
 #include "terminal/mode_sequences.h"
@@ -38,12 +41,11 @@ HANDLE console_in = INVALID_HANDLE_VALUE;
 HANDLE console_out = INVALID_HANDLE_VALUE;
 DWORD saved_input_mode = 0;
 DWORD saved_output_mode = 0;
-UINT saved_input_code_page = 0;
-UINT saved_output_code_page = 0;
 
 // Set by the control handler, which runs on a thread of its own.
 volatile LONG break_pending = 0;
 volatile LONG closing = 0;  // the window is closed, or the session ends
+ULONGLONG closing_since_ms = 0;  // GetTickCount64 when the handler was called for it
 HANDLE wake_event = nullptr;
 
 // Frames and the restoring write of the close handler never interleave.
@@ -85,8 +87,6 @@ void restore_console()
     }
     SetConsoleMode(console_out, saved_output_mode);
     SetConsoleMode(console_in, saved_input_mode);
-    SetConsoleCP(saved_input_code_page);
-    SetConsoleOutputCP(saved_output_code_page);
 }
 
 BOOL WINAPI on_console_event(DWORD event)
@@ -99,14 +99,20 @@ BOOL WINAPI on_console_event(DWORD event)
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        // The window or the session goes away. The program's own thread ends
-        // the process at its next wait; the system ends it anyway when this
-        // handler returns or after its few seconds of grace.
+    case CTRL_SHUTDOWN_EVENT: {
+        // The window or the session goes away, and the system ends the process
+        // a few seconds from now. The program's own thread gives the console
+        // back, saves the results line and ends it, at its next wait or at
+        // once if it is waiting; a wait for the results file already under
+        // way is cut short too, so that the line goes in before the end.
+        const ULONGLONG since = GetTickCount64();
+        closing_since_ms = since;
+        cut_lock_waits(close_lock_wait_ms(0));
         InterlockedExchange(&closing, 1);
         SetEvent(wake_event);
-        Sleep(10000);
+        Sleep(DWORD(close_handler_wait_ms(static_cast<long long>(GetTickCount64() - since))));
         return FALSE;
+    }
     default:
         return FALSE;
     }
@@ -229,6 +235,7 @@ struct WindowsHost final : Host {
         EnterCriticalSection(&output_lock);
         const bool written = write_console(console_out, bytes);
         LeaveCriticalSection(&output_lock);
+        if (closing) finish(static_cast<int>(ended_by_console_event));
         if (!written) console_gone();
     }
 
@@ -255,11 +262,47 @@ bool is_console(HANDLE handle)
 
 } // namespace
 
-// The console is spoken to in UTF-16 and its code pages are set to UTF-8, so
-// the program's own UTF-8 is the character set everywhere.
+// The console is spoken to in UTF-16 and redirected output is UTF-8, so the
+// program's own UTF-8 is the character set everywhere; the console's code
+// pages are never needed, and left as they are.
 std::optional<Charset> locale_charset() { return Charset::utf8; }
 
 const char* const charset_unusable_line = "debit-credit: the console cannot show Cyrillic letters\n";
+
+namespace {
+
+// Set once a line went to standard error on a console of this process alone.
+bool error_shown_on_own_console = false;
+
+bool console_of_this_process_alone()
+{
+    DWORD ids[4];
+    const DWORD count = GetConsoleProcessList(ids, 4);
+    std::vector<std::uint32_t> attached(ids, ids + (count <= 4 ? count : 0));
+    if (count > 4) attached.assign(count, 0);  // more than fit: certainly not alone
+    return console_is_own(attached, GetCurrentProcessId());
+}
+
+// Started by a double-click, the program's console window closes with the
+// process: an error line is left there until a key is pressed.
+void keep_the_window_for_the_error()
+{
+    if (closing) return;  // the window is already going away
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+    if (!is_console(in) || !is_console(out)) return;
+    write_console(out, "Нажмите любую клавишу…");
+    FlushConsoleInputBuffer(in);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    write_console(out, "\n");
+}
+
+} // namespace
 
 void put_text(std::FILE* to, std::string_view utf8)
 {
@@ -267,6 +310,10 @@ void put_text(std::FILE* to, std::string_view utf8)
     if (is_console(handle)) {
         std::fflush(to);
         write_console(handle, utf8);
+        if (to == stderr && !error_shown_on_own_console && console_of_this_process_alone()) {
+            error_shown_on_own_console = true;
+            std::atexit(keep_the_window_for_the_error);
+        }
         return;
     }
     // Redirected: the UTF-8 bytes themselves, whatever the code page.
@@ -311,6 +358,20 @@ std::vector<std::string> program_arguments(int argc, char** argv)
     return arguments;
 }
 
+// The build number of the running Windows, as the system itself reports it
+// (GetVersionEx answers what the program's manifest claims); 0 if unknown.
+static std::uint32_t windows_build()
+{
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    FARPROC found = ntdll ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
+    if (!found) return 0;
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (reinterpret_cast<GetVersion>(reinterpret_cast<void*>(found))(&version) != 0) return 0;
+    return version.dwBuildNumber;
+}
+
 Host* open_terminal_host()
 {
     console_in = GetStdHandle(STD_INPUT_HANDLE);
@@ -320,17 +381,23 @@ Host* open_terminal_host()
         put_text(stderr, "debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n");
         return nullptr;
     }
-    if (!SetConsoleMode(console_out, drill_output_mode(saved_output_mode))) {
+    const DWORD output_mode = negotiate_output_mode(saved_output_mode, [](std::uint32_t asked, std::uint32_t& back) {
+        DWORD read_back = 0;
+        if (!SetConsoleMode(console_out, asked) || !GetConsoleMode(console_out, &read_back)) return false;
+        back = read_back;
+        return true;
+    });
+    if (output_mode == 0) {
+        SetConsoleMode(console_out, saved_output_mode);
         put_text(stderr, "debit-credit: эта консоль не понимает управляющих последовательностей "
-                         "(нужна Windows 10 версии 1607 или новее, без устаревшей консоли)\n");
+                         "(нужна Windows 10 версии 1703 или новее, без устаревшей консоли)\n");
         return nullptr;
     }
-    saved_input_code_page = GetConsoleCP();
-    saved_output_code_page = GetConsoleOutputCP();
+    const bool shaped = console_takes_cursor_shape(windows_build(), std::getenv("WT_SESSION") != nullptr);
     wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&output_lock);
     QueryPerformanceFrequency(&host.ticks_per_second);
-    restore_wide = utf16_of(restore_sequence);
+    restore_wide = utf16_of(std::string(restore_sequence) + std::string(shaped ? cursor_shape_default : ""));
     InterlockedExchange(&taken_over, 1);
 
     // A stack overflow still leaves the fault filter room to run.
@@ -341,9 +408,7 @@ Host* open_terminal_host()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 
     SetConsoleMode(console_in, drill_input_mode(saved_input_mode));
-    SetConsoleCP(CP_UTF8);
-    SetConsoleOutputCP(CP_UTF8);
-    write_console(console_out, enter_sequence);
+    write_console(console_out, std::string(enter_sequence) + std::string(shaped ? cursor_blinking_underline : ""));
     host.read_size();
     return &host;
 }
