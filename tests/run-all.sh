@@ -171,4 +171,4 @@ end_wine() {
 }
 trap end_wine EXIT
 timeout 600 ctest --test-dir build-windows --output-on-failure --timeout 300
-timeout 600 ./build/tests/wine_smoke_tests "$wine" build-windows/debit-credit.exe
+timeout 600 ./build/tests/wine_smoke_tests "$wine" build-windows/debit-credit.exe build-windows/tests/hold_file.exe

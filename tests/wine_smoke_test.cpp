@@ -3,11 +3,10 @@
 // ways out at the title screen with their exit statuses. Wine's console
 // re-renders whatever the program draws, so the picture is not judged here.
 //
-//   wine_smoke_tests WINE PROGRAM.exe   (WINEPREFIX and WINEDEBUG from the caller)
+//   wine_smoke_tests WINE PROGRAM.exe HOLD_FILE.exe   (WINEPREFIX and WINEDEBUG from the caller)
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@ namespace {
 
 std::string wine;
 std::string program;
+std::string hold_file;  // the helper that holds a file as a spreadsheet does
 
 // Generous: the first start of a fresh wine prefix takes many seconds.
 constexpr int start_ms = 90000;
@@ -117,54 +118,36 @@ Finished run_redirected(const std::vector<std::string>& arguments)
     return done;
 }
 
-// The program in wine's console on a pseudo-terminal of 80x25.
-struct ConsoleRun {
-    pid_t pid = -1;
-    int master = -1;
-    std::string output;
+// What wine needs from the caller's environment; the session adds TERM and LANG.
+std::vector<std::string> wine_environment()
+{
+    std::vector<std::string> variables;
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG", "HOME", "PATH", "USER", "LOGNAME"})
+        if (const char* value = std::getenv(name)) variables.push_back(std::string(name) + "=" + value);
+    return variables;
+}
 
+// The program in wine's console on a pseudo-terminal of 80x25. Wine's console
+// re-renders the screen in its own way, so the tests look at the bytes.
+struct ConsoleRun : PtySession {
     explicit ConsoleRun(const std::vector<std::string>& arguments)
+        : PtySession(arguments, 25, 80, "xterm-256color", launch(arguments))
     {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            std::vector<std::string> words{wine, program};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            execv(wine.c_str(), command(words).data());
-            _exit(127);
-        }
-        if (master >= 0) fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     }
 
+    static PtyLaunch launch(const std::vector<std::string>& arguments)
+    {
+        PtyLaunch how;
+        how.command = {wine, program};
+        how.command.insert(how.command.end(), arguments.begin(), arguments.end());
+        how.environment = wine_environment();
+        return how;
+    }
+
+    // Wine's console and its other processes go with the program.
     ~ConsoleRun()
     {
-        if (pid > 0) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, WNOHANG);
-        }
-        if (master >= 0) close(master);
-    }
-
-    void pump(int ms)
-    {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            pollfd fd{master, POLLIN, 0};
-            if (poll(&fd, 1, left > 0 ? int(left) : 0) > 0) {
-                char bytes[8192];
-                ssize_t got = read(master, bytes, sizeof bytes);
-                if (got > 0) {
-                    output.append(bytes, std::size_t(got));
-                    continue;
-                }
-            }
-            if (left <= 0) return;
-        }
+        if (pid > 0 && status == -1) kill(-pid, SIGKILL);
     }
 
     // Until `text` has been written (after the first `from` bytes) or time runs out.
@@ -178,27 +161,8 @@ struct ConsoleRun {
         return true;
     }
 
-    void send(const std::string& bytes)
-    {
-        ssize_t ignored = write(master, bytes.data(), bytes.size());
-        (void)ignored;
-    }
-
     // The exit status; -1 when it did not end in time.
-    int finish(int timeout_ms)
-    {
-        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Clock::now() < until) {
-            int s = 0;
-            if (waitpid(pid, &s, WNOHANG) == pid) {
-                pid = -1;
-                pump(100);
-                return exit_status(s);
-            }
-            pump(20);
-        }
-        return -1;
-    }
+    int finish(int timeout_ms) { return wait_exit(timeout_ms) ? exit_status(status) : -1; }
 };
 
 TEST(WindowsProgram, CommandLineRedirected)
@@ -278,35 +242,164 @@ TEST(WindowsProgram, NoCpuWhileWaitingForAKey)
     EXPECT_LE(cpu_ticks_of(run.pid) - before, 5) << "clock ticks spent in 3 s at the title";
 }
 
-TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
+// A folder of its own, and its paths as Linux and as wine's drive Z: name them.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        char name[] = "/tmp/wine-results-XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~Folder()
+    {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    std::string at(const std::string& name) const { return path + "/" + name; }
+    static std::string on_z(const std::string& linux_path)
+    {
+        std::string windows_path = "Z:" + linux_path;
+        for (char& c : windows_path)
+            if (c == '/') c = '\\';
+        return windows_path;
+    }
+};
+
+const std::string results_header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
+
+// From the title to the first answer (left arrow, Enter), then Esc; the exit status.
+// `while_ending` runs once the Esc is sent, while the program saves its line.
+int answer_one_then_quit(ConsoleRun& run, const std::function<void()>& while_ending = [] {})
 {
-    char folder[] = "/tmp/wine-results-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string results = std::string(folder) + "/результаты.csv";
-    // Wine shows the Linux root as drive Z:.
-    std::string windows_path = "Z:" + results;
-    for (char& c : windows_path)
-        if (c == '/') c = '\\';
-    ConsoleRun run({"--results", windows_path});
-    ASSERT_TRUE(run.wait_for(title_prompt, start_ms)) << run.output;
+    if (!run.wait_for(title_prompt, start_ms)) return -2;
     run.send("\x1b[C");
     // The instruction box for eight seconds, then the first question's hint.
-    ASSERT_TRUE(run.wait_for("Enter", 30000)) << run.output;
+    if (!run.wait_for("Enter", 30000)) return -3;
     run.send("\x1b[D");
     run.pump(500);
     run.send("\r");
     // Counted after the answer, once any warning's five seconds are over.
-    ASSERT_TRUE(run.wait_for("Заданных вопросов", 20000)) << run.output;
+    if (!run.wait_for("Заданных вопросов", 20000)) return -4;
     // Keys during the next question's label are dropped: Esc once its hint is up.
-    ASSERT_TRUE(run.wait_for("Enter", 10000, run.output.find("Заданных вопросов"))) << run.output;
+    if (!run.wait_for("Enter", 10000, run.output.find("Заданных вопросов"))) return -5;
     run.send("\x1b");
     run.pump(200);
     run.send("x");
-    EXPECT_EQ(run.finish(30000), 0);
+    while_ending();
+    return run.finish(30000);
+}
+
+TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
+{
+    Folder folder;
+    const std::string results = folder.at("результаты.csv");
+    ConsoleRun run({"--results", Folder::on_z(results)});
+    EXPECT_EQ(answer_one_then_quit(run), 0) << run.output;
     const std::string lines = read_file(results);
-    EXPECT_EQ(lines.rfind("end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n", 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind(results_header, 0), 0u) << lines;
     EXPECT_NE(lines.find(",quit,1,"), std::string::npos) << lines;
-    std::filesystem::remove_all(folder);
+}
+
+// Another program holding the results file without write sharing, as a
+// spreadsheet does with the class's open CSV, until told to let go.
+struct HeldFile {
+    pid_t pid = -1;
+    std::string let_go;
+
+    HeldFile(const std::string& file, const std::string& let_go_file) : let_go(let_go_file)
+    {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::vector<std::string> words{wine, hold_file, Folder::on_z(file), Folder::on_z(let_go_file)};
+            execv(wine.c_str(), command(words).data());
+            _exit(127);
+        }
+        close(out[1]);
+        Finished said;
+        // Until it says it holds the file.
+        const auto until = Clock::now() + std::chrono::milliseconds(start_ms);
+        char byte;
+        while (said.out.find("held") == std::string::npos && Clock::now() < until && read(out[0], &byte, 1) == 1)
+            said.out += byte;
+        holding = said.out.find("held") != std::string::npos;
+        close(out[0]);
+    }
+    bool holding = false;
+
+    void let_go_now() { write_text(let_go, ""); }
+
+    ~HeldFile()
+    {
+        let_go_now();
+        int status = 0;
+        if (pid > 0) wait_exit(pid, status, 20000);
+    }
+
+    static void write_text(const std::string& path, const std::string& text)
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+};
+
+TEST(WindowsProgram, AResultsFileHeldByAnotherProgramIsWrittenOnceItLetsGo)
+{
+    Folder folder;
+    const std::string results = folder.at("группа.csv");
+    HeldFile::write_text(results, results_header);
+    HeldFile other(results, folder.at("let-go"));
+    ASSERT_TRUE(other.holding);
+    // The drill starts although the file is held, and its line waits at the end.
+    ConsoleRun run({"--results", Folder::on_z(results)});
+    EXPECT_EQ(answer_one_then_quit(run, [&] {
+                  run.pump(1500);
+                  other.let_go_now();
+              }),
+              0)
+        << run.output;
+    const std::string lines = read_file(results);
+    EXPECT_EQ(lines.rfind(results_header, 0), 0u) << lines;
+    EXPECT_EQ(lines.find(results_header, 1), std::string::npos) << lines;
+    EXPECT_NE(lines.find(",quit,1,"), std::string::npos) << lines;
+}
+
+TEST(WindowsProgram, AResultsFileHeldPastTheWaitIsReportedWithStatus3)
+{
+    Folder folder;
+    const std::string results = folder.at("группа.csv");
+    HeldFile::write_text(results, results_header);
+    HeldFile other(results, folder.at("let-go"));
+    ASSERT_TRUE(other.holding);
+    ConsoleRun run({"--results", Folder::on_z(results)});
+    // The reason stays on the program's own console until a key is pressed.
+    EXPECT_EQ(answer_one_then_quit(run, [&] {
+                  if (run.wait_for("Нажмите любую клавишу", 20000, run.output.find("Заданных вопросов")))
+                      run.send("q");
+              }),
+              3)
+        << run.output;
+    // Wine's console breaks the line where it likes: its two halves.
+    const std::size_t said = run.output.find("Результат не записан в файл");
+    EXPECT_NE(said, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("файл занят другой программой", said), std::string::npos) << run.output;
+    other.let_go_now();
+    EXPECT_EQ(read_file(results), results_header);
+}
+
+TEST(WindowsProgram, AStartUpErrorOnAConsoleOfItsOwnWaitsForAKey)
+{
+    // Wine gives a program started in a terminal a console of its own, as a double-click does.
+    ConsoleRun run({"--results", "Z:\\nowhere-at-all\\r.csv"});
+    ASSERT_TRUE(run.wait_for("Нажмите любую клавишу", start_ms)) << run.output;
+    EXPECT_NE(run.output.find("нет такого каталога"), std::string::npos) << run.output;
+    EXPECT_EQ(run.finish(1000), -1) << "ended without waiting for the key";
+    run.send("q");
+    EXPECT_EQ(run.finish(20000), 1);
 }
 
 } // namespace
@@ -314,12 +407,13 @@ TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s WINE PROGRAM.exe\n", argv[0]);
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s WINE PROGRAM.exe HOLD_FILE.exe\n", argv[0]);
         return 2;
     }
     wine = argv[1];
     program = argv[2];
+    hold_file = argv[3];
     return RUN_ALL_TESTS();
 }
 
