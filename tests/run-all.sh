@@ -159,7 +159,24 @@ for dll in $dlls; do
   esac
 done
 (cd build-windows && cpack -G ZIP >/dev/null)
-cmake -E tar tf build-windows/debit-credit-*-windows-x86_64.zip
+zip=$(echo "$PWD"/build-windows/debit-credit-*-windows-x86_64.zip)
+cmake -E tar tf "$zip"
+# The Russian note and the instructor's start file, each with Windows' line ends (a batch file without them
+# misreads its lines), the note with the byte-order mark Notepad needs and the batch file without one.
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$zip")
+for name in ПРОЧТИ.txt для-преподавателя.cmd; do
+  file=$(echo "$unpacked"/debit-credit-*/"$name")
+  [ -f "$file" ] || { echo "the ZIP has no $name" >&2; exit 1; }
+  if LC_ALL=C grep -q -v $'\r$' "$file" || [ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+    echo "$name in the ZIP has a line without CR LF" >&2; exit 1
+  fi
+done
+[ "$(head -c 3 "$unpacked"/debit-credit-*/ПРОЧТИ.txt | od -An -tx1 | tr -d ' ')" = efbbbf ] \
+  || { echo "ПРОЧТИ.txt in the ZIP does not start with a byte-order mark" >&2; exit 1; }
+[ "$(head -c 1 "$unpacked"/debit-credit-*/для-преподавателя.cmd)" = @ ] \
+  || { echo "для-преподавателя.cmd in the ZIP does not start with @echo off" >&2; exit 1; }
+rm -rf "$unpacked"
 
 # A prefix of its own, never the user's; every wine step is bounded in time.
 WINEPREFIX=$(mktemp -d)
@@ -171,4 +188,5 @@ end_wine() {
 }
 trap end_wine EXIT
 timeout 600 ctest --test-dir build-windows --output-on-failure --timeout 300
-timeout 600 ./build/tests/wine_smoke_tests "$wine" build-windows/debit-credit.exe build-windows/tests/hold_file.exe
+timeout 600 ./build/tests/wine_smoke_tests "$wine" build-windows/debit-credit.exe build-windows/tests/hold_file.exe \
+  build-windows/windows/для-преподавателя.cmd

@@ -3,7 +3,7 @@
 // ways out at the title screen with their exit statuses. Wine's console
 // re-renders whatever the program draws, so the picture is not judged here.
 //
-//   wine_smoke_tests WINE PROGRAM.exe HOLD_FILE.exe   (WINEPREFIX and WINEDEBUG from the caller)
+//   wine_smoke_tests WINE PROGRAM.exe HOLD_FILE.exe START.cmd   (WINEPREFIX and WINEDEBUG from the caller)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +30,7 @@ namespace {
 std::string wine;
 std::string program;
 std::string hold_file;  // the helper that holds a file as a spreadsheet does
+std::string start_file;  // the instructor's .cmd from the ZIP
 
 // Generous: the first start of a fresh wine prefix takes many seconds.
 constexpr int start_ms = 90000;
@@ -130,15 +131,18 @@ std::vector<std::string> wine_environment()
 // The program in wine's console on a pseudo-terminal of 80x25. Wine's console
 // re-renders the screen in its own way, so the tests look at the bytes.
 struct ConsoleRun : PtySession {
-    explicit ConsoleRun(const std::vector<std::string>& arguments)
-        : PtySession(arguments, 25, 80, "xterm-256color", launch(arguments))
+    // The program with `arguments`, or under wine the Windows `command` given.
+    explicit ConsoleRun(const std::vector<std::string>& arguments, const std::vector<std::string>& command = {})
+        : PtySession(arguments, 25, 80, "xterm-256color", launch(arguments, command))
     {
     }
 
-    static PtyLaunch launch(const std::vector<std::string>& arguments)
+    static PtyLaunch launch(const std::vector<std::string>& arguments, const std::vector<std::string>& command)
     {
         PtyLaunch how;
-        how.command = {wine, program};
+        how.command = {wine};
+        if (command.empty()) how.command.push_back(program);
+        how.command.insert(how.command.end(), command.begin(), command.end());
         how.command.insert(how.command.end(), arguments.begin(), arguments.end());
         how.environment = wine_environment();
         return how;
@@ -402,18 +406,35 @@ TEST(WindowsProgram, AStartUpErrorOnAConsoleOfItsOwnWaitsForAKey)
     EXPECT_EQ(run.finish(20000), 1);
 }
 
+TEST(WindowsProgram, TheInstructorsStartFileStartsTheDrillWithTheResultsFileBesideIt)
+{
+    // The program and the start file side by side, as the ZIP unpacks them.
+    Folder folder;
+    std::filesystem::copy_file(program, folder.at("debit-credit.exe"));
+    std::filesystem::copy_file(start_file, folder.at("для-преподавателя.cmd"));
+    ConsoleRun run({}, {"cmd", "/c", Folder::on_z(folder.at("для-преподавателя.cmd"))});
+    ASSERT_TRUE(run.wait_for(title_prompt, start_ms)) << run.output;
+    // --results was given its path: the file is opened, so made, at start-up.
+    EXPECT_TRUE(std::filesystem::exists(folder.at("results.csv")));
+    run.send("\x1b");
+    run.pump(200);
+    run.send("x");
+    EXPECT_EQ(run.finish(20000), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s WINE PROGRAM.exe HOLD_FILE.exe\n", argv[0]);
+    if (argc != 5) {
+        fprintf(stderr, "usage: %s WINE PROGRAM.exe HOLD_FILE.exe START.cmd\n", argv[0]);
         return 2;
     }
     wine = argv[1];
     program = argv[2];
     hold_file = argv[3];
+    start_file = argv[4];
     return RUN_ALL_TESTS();
 }
 
