@@ -291,6 +291,8 @@ void keep_the_window_for_the_error()
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
     if (!is_console(in) || !is_console(out)) return;
+    // Ctrl-C too ends the wait, as the system's own handling does.
+    SetConsoleCtrlHandler(on_console_event, FALSE);
     write_console(out, "Нажмите любую клавишу…");
     FlushConsoleInputBuffer(in);
     for (;;) {
