@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "hosts/lock_wait.h"
 #include "terminal/utf8.h"
+#include "hosts/lock_wait.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hosts/lock_wait.h"
-#include "hosts/windows/console_input.h"
-#include "hosts/windows/console_session.h"
 #include "terminal/control_sequences.h"
 #include "terminal/key_decoder.h"
-#include "hosts/locale_charset.h"
 #include "terminal/mode_sequences.h"
 #include "terminal/terminal_traits.h"
 #include "terminal/utf8.h"
+#include "hosts/locale_charset.h"
+#include "hosts/lock_wait.h"
+#include "hosts/windows/console_input.h"
+#include "hosts/windows/console_session.h"
 
 static_assert(enable_processed_input == ENABLE_PROCESSED_INPUT && enable_line_input == ENABLE_LINE_INPUT
               && enable_echo_input == ENABLE_ECHO_INPUT && enable_window_input == ENABLE_WINDOW_INPUT
