@@ -218,27 +218,40 @@ TEST_F(ResultsFileTest, AFileMovedAwayIsStartedAfresh)
     EXPECT_EQ(read_file(path), header + "b\r\n");
 }
 
-TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
+// Another program that takes the lock on the whole of `path`, then runs
+// `holding` with the file open and exits with its status. Returns once the
+// lock is taken.
+pid_t start_lock_holder(const std::string& path, const std::function<int(int fd)>& holding)
 {
-    const std::string path = at("results.csv");
-    write_file(path, header);
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0) return -1;
     pid_t holder = fork();
     if (holder == 0) {
-        // Another program holds the lock, writes slowly, then lets go.
         int fd = open(path.c_str(), O_WRONLY | O_APPEND);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-        ssize_t said = write(ready[1], "!", 1);
-        usleep(300'000);
-        ssize_t wrote = write(fd, "holder\r\n", 8);
-        _exit(said == 1 && wrote == 8 ? 0 : 1);
+        if (write(ready[1], "!", 1) != 1) _exit(1);
+        _exit(holding(fd));
     }
-    char got;
-    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    char got = 0;
+    if (read(ready[0], &got, 1) != 1) holder = -1;
+    close(ready[0]);
+    close(ready[1]);
+    return holder;
+}
+
+TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
+{
+    const std::string path = at("results.csv");
+    write_file(path, header);
+    // It writes slowly, then lets go.
+    pid_t holder = start_lock_holder(path, [](int fd) {
+        usleep(300'000);
+        return write(fd, "holder\r\n", 8) == 8 ? 0 : 1;
+    });
+    ASSERT_GT(holder, 0);
     ResultsFile file;
     ASSERT_EQ(open_results_file(file, path), "");
     EXPECT_EQ(append_results(file, header, "mine\r\n"), 0);
@@ -246,31 +259,18 @@ TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
     waitpid(holder, &status, 0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(path), header + "holder\r\nmine\r\n");
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
 {
     const std::string path = at("results.csv");
     write_file(path, header);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        // Another program takes the lock and hangs with it, as on a share whose client went away.
-        int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-        ssize_t said = write(ready[1], "!", 1);
-        (void)said;
+    // It hangs with the lock, as on a share whose client went away.
+    pid_t holder = start_lock_holder(path, [](int) {
         pause();
-        _exit(0);
-    }
-    char got;
-    ASSERT_EQ(read(ready[0], &got, 1), 1);
+        return 0;
+    });
+    ASSERT_GT(holder, 0);
     ResultsFile file;
     ASSERT_EQ(open_results_file(file, path), "");
     const auto start = std::chrono::steady_clock::now();
@@ -284,8 +284,6 @@ TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
     EXPECT_GE(waited_ms, lock_wait_ms);
     EXPECT_LT(waited_ms, lock_wait_ms + 2000);
     EXPECT_EQ(read_file(path), header);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST_F(ResultsFileTest, ManyProcessesAppendingAtOnce)

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -351,18 +352,28 @@ struct HeldFile {
     }
 };
 
-TEST(WindowsProgram, AResultsFileHeldByAnotherProgramIsWrittenOnceItLetsGo)
-{
+// A results file from earlier drills, held by another program while the
+// drill runs with it.
+struct HeldResults : testing::Test {
     Folder folder;
-    const std::string results = folder.at("группа.csv");
-    HeldFile::write_text(results, results_header);
-    HeldFile other(results, folder.at("let-go"));
-    ASSERT_TRUE(other.holding);
-    // The drill starts although the file is held, and its line waits at the end.
+    std::string results = folder.at("группа.csv");
+    std::unique_ptr<HeldFile> other;
+
+    void SetUp() override
+    {
+        HeldFile::write_text(results, results_header);
+        other = std::make_unique<HeldFile>(results, folder.at("let-go"));
+        ASSERT_TRUE(other->holding);
+    }
+};
+
+TEST_F(HeldResults, TheDrillStartsAndTheLineIsWrittenOnceTheOtherProgramLetsGo)
+{
     ConsoleRun run({"--results", Folder::on_z(results)});
+    // The line waits at the end; let go within the wait.
     EXPECT_EQ(answer_one_then_quit(run, [&] {
                   run.pump(1500);
-                  other.let_go_now();
+                  other->let_go_now();
               }),
               0)
         << run.output;
@@ -372,13 +383,8 @@ TEST(WindowsProgram, AResultsFileHeldByAnotherProgramIsWrittenOnceItLetsGo)
     EXPECT_NE(lines.find(",quit,1,"), std::string::npos) << lines;
 }
 
-TEST(WindowsProgram, AResultsFileHeldPastTheWaitIsReportedWithStatus3)
+TEST_F(HeldResults, HeldPastTheWaitTheReasonIsShownAndTheStatusIs3)
 {
-    Folder folder;
-    const std::string results = folder.at("группа.csv");
-    HeldFile::write_text(results, results_header);
-    HeldFile other(results, folder.at("let-go"));
-    ASSERT_TRUE(other.holding);
     ConsoleRun run({"--results", Folder::on_z(results)});
     // The reason stays on the program's own console until a key is pressed.
     EXPECT_EQ(answer_one_then_quit(run, [&] {
@@ -391,7 +397,7 @@ TEST(WindowsProgram, AResultsFileHeldPastTheWaitIsReportedWithStatus3)
     const std::size_t said = run.output.find("Результат не записан в файл");
     EXPECT_NE(said, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("файл занят другой программой", said), std::string::npos) << run.output;
-    other.let_go_now();
+    other->let_go_now();
     EXPECT_EQ(read_file(results), results_header);
 }
 
