@@ -18,10 +18,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "hosts/lock_wait.h"
 #include "hosts/results_file.h"
 #include "tests/read_file.h"
 
@@ -284,6 +286,37 @@ TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
     EXPECT_GE(waited_ms, lock_wait_ms);
     EXPECT_LT(waited_ms, lock_wait_ms + 2000);
     EXPECT_EQ(read_file(path), header);
+}
+
+TEST_F(ResultsFileTest, AWaitUnderWayIsCutShortByAHostThatMustEndSoon)
+{
+    const std::string path = at("results.csv");
+    write_file(path, header);
+    pid_t holder = start_lock_holder(path, [](int) {
+        pause();
+        return 0;
+    });
+    ASSERT_GT(holder, 0);
+    // In a process of its own: the cut-off lasts for the rest of the process.
+    const int status = in_child([&] {
+        ResultsFile file;
+        if (open_results_file(file, path) != "") return 1;
+        // As a console's close handler does, on its own thread, while the append waits.
+        std::thread closing([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cut_lock_waits(300);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const int error = append_results(file, header, "mine\r\n");
+        const auto waited_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        closing.join();
+        if (error != ETIMEDOUT) return 2;
+        return waited_ms >= 400 && waited_ms < 1500 ? 0 : 3;
+    });
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(status, 0) << "2: not ETIMEDOUT, 3: not ended about 500 ms after it began";
 }
 
 TEST_F(ResultsFileTest, ManyProcessesAppendingAtOnce)
