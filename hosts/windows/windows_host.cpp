@@ -45,7 +45,6 @@ DWORD saved_output_mode = 0;
 // Set by the control handler, which runs on a thread of its own.
 volatile LONG break_pending = 0;
 volatile LONG closing = 0;  // the window is closed, or the session ends
-ULONGLONG closing_since_ms = 0;  // GetTickCount64 when the handler was called for it
 HANDLE wake_event = nullptr;
 
 // Frames and the restoring write of the close handler never interleave.
@@ -106,7 +105,6 @@ BOOL WINAPI on_console_event(DWORD event)
         // once if it is waiting; a wait for the results file already under
         // way is cut short too, so that the line goes in before the end.
         const ULONGLONG since = GetTickCount64();
-        closing_since_ms = since;
         cut_lock_waits(close_lock_wait_ms(0));
         InterlockedExchange(&closing, 1);
         SetEvent(wake_event);
@@ -290,17 +288,19 @@ void keep_the_window_for_the_error()
     if (closing) return;  // the window is already going away
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
-    if (!is_console(in) || !is_console(out)) return;
-    // Ctrl-C too ends the wait, as the system's own handling does.
-    SetConsoleCtrlHandler(on_console_event, FALSE);
+    DWORD mode = 0;
+    if (!is_console(out) || !GetConsoleMode(in, &mode)) return;
+    // Ctrl-C comes as a key too, and ends the wait like any other.
+    SetConsoleMode(in, mode & ~DWORD(ENABLE_PROCESSED_INPUT));
     write_console(out, "Нажмите любую клавишу…");
     FlushConsoleInputBuffer(in);
     for (;;) {
         INPUT_RECORD record;
         DWORD got = 0;
-        if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) return;
+        if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
         if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
     }
+    SetConsoleMode(in, mode);
     write_console(out, "\n");
 }
 
