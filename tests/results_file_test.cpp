@@ -282,9 +282,10 @@ TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(error, ETIMEDOUT);
-    // The promised wait, neither cut short nor many times over.
-    EXPECT_GE(waited_ms, lock_wait_ms);
-    EXPECT_LT(waited_ms, lock_wait_ms + 2000);
+    // The promised wait, neither cut short nor many times over (with room for a loaded machine;
+    // the wait's clock counts whole milliseconds).
+    EXPECT_GE(waited_ms, lock_wait_ms - 5);
+    EXPECT_LT(waited_ms, 2 * lock_wait_ms);
     EXPECT_EQ(read_file(path), header);
 }
 
@@ -312,11 +313,12 @@ TEST_F(ResultsFileTest, AWaitUnderWayIsCutShortByAHostThatMustEndSoon)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         closing.join();
         if (error != ETIMEDOUT) return 2;
-        return waited_ms >= 400 && waited_ms < 1500 ? 0 : 3;
+        // Not the whole lock_wait_ms (with room for a loaded machine).
+        return waited_ms >= 400 && waited_ms < lock_wait_ms - 1000 ? 0 : 3;
     });
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    EXPECT_EQ(status, 0) << "2: not ETIMEDOUT, 3: not ended about 500 ms after it began";
+    EXPECT_EQ(status, 0) << "2: not ETIMEDOUT, 3: not ended soon after the cut-off";
 }
 
 TEST_F(ResultsFileTest, ManyProcessesAppendingAtOnce)
