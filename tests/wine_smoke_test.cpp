@@ -309,6 +309,7 @@ TEST(WindowsProgram, ArrowsAndEnterAnswerThenEscEndsAndTheResultsLineIsWritten)
 struct HeldFile {
     pid_t pid = -1;
     std::string let_go;
+    bool holding = false;  // it said so
 
     HeldFile(const std::string& file, const std::string& let_go_file) : let_go(let_go_file)
     {
@@ -323,16 +324,15 @@ struct HeldFile {
             _exit(127);
         }
         close(out[1]);
-        Finished said;
         // Until it says it holds the file.
+        std::string said;
         const auto until = Clock::now() + std::chrono::milliseconds(start_ms);
         char byte;
-        while (said.out.find("held") == std::string::npos && Clock::now() < until && read(out[0], &byte, 1) == 1)
-            said.out += byte;
-        holding = said.out.find("held") != std::string::npos;
+        while (said.find("held") == std::string::npos && Clock::now() < until && read(out[0], &byte, 1) == 1)
+            said += byte;
+        holding = said.find("held") != std::string::npos;
         close(out[0]);
     }
-    bool holding = false;
 
     void let_go_now() { write_text(let_go, ""); }
 
