@@ -244,6 +244,28 @@ pid_t start_lock_holder(const std::string& path, const std::function<int(int fd)
     return holder;
 }
 
+// Another program that takes the lock and hangs with it, as on a share whose client went away.
+pid_t hang_with_lock(const std::string& path)
+{
+    return start_lock_holder(path, [](int) {
+        pause();
+        return 0;
+    });
+}
+
+struct TimedAppend {
+    int error;
+    long long waited_ms;
+};
+
+TimedAppend timed_append(ResultsFile& file)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int error = append_results(file, header, "mine\r\n");
+    return {error,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()};
+}
+
 TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
 {
     const std::string path = at("results.csv");
@@ -267,25 +289,18 @@ TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
 {
     const std::string path = at("results.csv");
     write_file(path, header);
-    // It hangs with the lock, as on a share whose client went away.
-    pid_t holder = start_lock_holder(path, [](int) {
-        pause();
-        return 0;
-    });
+    pid_t holder = hang_with_lock(path);
     ASSERT_GT(holder, 0);
     ResultsFile file;
     ASSERT_EQ(open_results_file(file, path), "");
-    const auto start = std::chrono::steady_clock::now();
-    const int error = append_results(file, header, "mine\r\n");
-    const auto waited_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const TimedAppend append = timed_append(file);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    EXPECT_EQ(error, ETIMEDOUT);
+    EXPECT_EQ(append.error, ETIMEDOUT);
     // The promised wait, neither cut short nor many times over (with room for a loaded machine;
     // the wait's clock counts whole milliseconds).
-    EXPECT_GE(waited_ms, lock_wait_ms - 5);
-    EXPECT_LT(waited_ms, 2 * lock_wait_ms);
+    EXPECT_GE(append.waited_ms, lock_wait_ms - 5);
+    EXPECT_LT(append.waited_ms, 2 * lock_wait_ms);
     EXPECT_EQ(read_file(path), header);
 }
 
@@ -293,10 +308,7 @@ TEST_F(ResultsFileTest, AWaitUnderWayIsCutShortByAHostThatMustEndSoon)
 {
     const std::string path = at("results.csv");
     write_file(path, header);
-    pid_t holder = start_lock_holder(path, [](int) {
-        pause();
-        return 0;
-    });
+    pid_t holder = hang_with_lock(path);
     ASSERT_GT(holder, 0);
     // In a process of its own: the cut-off lasts for the rest of the process.
     const int status = in_child([&] {
@@ -307,14 +319,11 @@ TEST_F(ResultsFileTest, AWaitUnderWayIsCutShortByAHostThatMustEndSoon)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             cut_lock_waits(300);
         });
-        const auto start = std::chrono::steady_clock::now();
-        const int error = append_results(file, header, "mine\r\n");
-        const auto waited_ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const TimedAppend append = timed_append(file);
         closing.join();
-        if (error != ETIMEDOUT) return 2;
+        if (append.error != ETIMEDOUT) return 2;
         // Not the whole lock_wait_ms (with room for a loaded machine).
-        return waited_ms >= 400 && waited_ms < lock_wait_ms - 1000 ? 0 : 3;
+        return append.waited_ms >= 400 && append.waited_ms < lock_wait_ms - 1000 ? 0 : 3;
     });
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
