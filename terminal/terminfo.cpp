@@ -1,10 +1,5 @@
 #include "terminal/terminfo.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 namespace {
 
 // Places in the standard order of capabilities.
@@ -14,24 +9,9 @@ constexpr int colors_index = 13;  // max_colors, among the numbers
 constexpr int legacy_magic = 0432;   // numbers of 16 bits
 constexpr int extended_magic = 01036;  // numbers of 32 bits
 
-// A compiled entry is small; anything much larger is not one.
-constexpr std::size_t largest_entry = 1 << 16;
-
 int little_16(std::string_view bytes, std::size_t at)
 {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
-
-std::optional<std::string> file_contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char chunk[4096];
-    while (bytes.size() <= largest_entry && in.read(chunk, sizeof chunk).gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > largest_entry) return std::nullopt;
-    return bytes;
 }
 
 } // namespace
@@ -61,44 +41,4 @@ std::optional<TerminfoFacts> parse_terminfo(std::string_view bytes)
         facts.colors = negative ? -1 : static_cast<int>(value);
     }
     return facts;
-}
-
-std::optional<TerminfoFacts> read_terminfo(std::string_view term)
-{
-    // A name that would leave the directory, or none, is not looked up.
-    if (term.empty() || term.size() > 255 || term.find('/') != std::string_view::npos || term == "." || term == "..")
-        return std::nullopt;
-    for (char c : term)
-        if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-
-    std::vector<std::string> directories;
-    const char* terminfo = std::getenv("TERMINFO");
-    if (terminfo && *terminfo) directories.emplace_back(terminfo);
-    const char* home = std::getenv("HOME");
-    if (home && *home) directories.push_back(std::string(home) + "/.terminfo");
-    if (const char* dirs = std::getenv("TERMINFO_DIRS")) {
-        std::string_view list = dirs;
-        while (!list.empty()) {
-            const std::size_t colon = list.find(':');
-            std::string_view one = list.substr(0, colon);
-            directories.emplace_back(one.empty() ? "/usr/share/terminfo" : std::string(one));
-            if (colon == std::string_view::npos) break;
-            list.remove_prefix(colon + 1);
-        }
-    }
-    for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
-        directories.emplace_back(system);
-
-    // Entries sit in a folder named by the first letter, or by its code in hexadecimal.
-    const std::string name(term);
-    static const char hex[] = "0123456789abcdef";
-    const unsigned char first = static_cast<unsigned char>(name[0]);
-    const std::string folders[] = {std::string(1, name[0]), std::string{hex[first >> 4], hex[first & 15]}};
-    for (const std::string& directory : directories) {
-        for (const std::string& folder : folders) {
-            if (std::optional<std::string> bytes = file_contents(directory + "/" + folder + "/" + name))
-                return parse_terminfo(*bytes);
-        }
-    }
-    return std::nullopt;
 }

@@ -8,10 +8,16 @@
 #include <optional>
 #include <string>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "terminal/terminal_traits.h"
 #include "terminal/terminfo.h"
+#include "hosts/posix/terminfo_file.h"
 
 namespace {
 
@@ -136,6 +142,18 @@ std::string entry_bytes(int magic, int booleans, int numbers, bool bce, int colo
     return bytes;
 }
 
+// Every boolean set, the first number (right after them, no padding) 1.
+std::string entry_28_booleans()
+{
+    std::string bytes = entry_bytes(0432, 28, 15, true, 8);
+    const std::size_t booleans_at = 12 + std::size_t(static_cast<unsigned char>(bytes[2]));
+    for (std::size_t k = 0; k < 28; ++k) bytes[booleans_at + k] = 1;
+    const std::size_t numbers_at = booleans_at + 28;
+    EXPECT_EQ(numbers_at % 2, 0u);
+    bytes[numbers_at] = 1, bytes[numbers_at + 1] = 0;
+    return bytes;
+}
+
 TEST(Terminfo, ParsesOnlyWhatIsAnEntry)
 {
     const struct {
@@ -151,6 +169,9 @@ TEST(Terminfo, ParsesOnlyWhatIsAnEntry)
         {"numbers cut short", entry_bytes(0432, 30, 15, true, 8).substr(0, 70), std::nullopt},
         {"another magic", entry_bytes(0433, 30, 15, true, 8), std::nullopt},
         {"a negative count", entry_bytes(0432, 0x8000, 15, true, 8), std::nullopt},
+        // bce is the 29th boolean: 28 do not reach it, whatever the byte after them holds.
+        {"28 booleans, all set, then a number 1", entry_28_booleans(), TerminfoFacts{false, 8}},
+        {"29 booleans, bce the last", entry_bytes(0432, 29, 15, true, 8), TerminfoFacts{true, 8}},
         {"text", "xterm|xterm terminal emulator,\n\tbce, colors#8,\n", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -164,25 +185,127 @@ TEST(Terminfo, ParsesOnlyWhatIsAnEntry)
     }
 }
 
-// $TERMINFO first, a folder named by the letter's code as well, and no name that leaves the folder.
-TEST(Terminfo, LooksWhereTerminalLibrariesLook)
+// An environment variable set (or unset, for nullptr) for as long as it lives.
+struct ScopedVariable {
+    std::string name, before;
+    bool had;
+    ScopedVariable(const char* variable, const char* value) : name(variable)
+    {
+        const char* old = std::getenv(variable);
+        had = old != nullptr;
+        if (had) before = old;
+        if (value) setenv(variable, value, 1); else unsetenv(variable);
+    }
+    ~ScopedVariable()
+    {
+        if (had) setenv(name.c_str(), before.c_str(), 1); else unsetenv(name.c_str());
+    }
+};
+
+struct TerminfoFolders : testing::Test {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("terminfo-test-" + std::to_string(getpid()));
+    void SetUp() override { std::filesystem::create_directories(root); }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    // An entry saying `colors` at <root>/<folder>/<subfolder>/<name>.
+    void plant(const std::string& folder, const std::string& subfolder, const std::string& name, int colors)
+    {
+        std::filesystem::create_directories(root / folder / subfolder);
+        std::ofstream(root / folder / subfolder / name, std::ios::binary) << entry_bytes(0432, 30, 15, false, colors);
+    }
+    std::string in_root(const std::string& folder) const { return (root / folder).string(); }
+};
+
+// The colours of the entry read_terminfo finds for `term`, in a child process
+// given two seconds: -2 for none found, -3 when the lookup did not come back.
+int colors_found_in_time(const char* term)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("terminfo-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(root / "x");
-    std::filesystem::create_directories(root / "71");  // 'q'
-    std::ofstream(root / "x" / "xterm", std::ios::binary) << entry_bytes(0432, 30, 15, false, 88);
-    std::ofstream(root / "71" / "qterm", std::ios::binary) << entry_bytes(0432, 30, 15, true, 99);
-    std::ofstream(root / "x" / "xbig", std::ios::binary) << std::string(1 << 20, '\x1a');
-    const char* saved = std::getenv("TERMINFO");
-    const std::string saved_value = saved ? saved : "";
-    setenv("TERMINFO", root.c_str(), 1);
-    std::optional<TerminfoFacts> xterm = read_terminfo("xterm"), qterm = read_terminfo("qterm");
-    EXPECT_TRUE(xterm && xterm->colors == 88 && !xterm->background_erase) << "$TERMINFO before the system's";
-    EXPECT_TRUE(qterm && qterm->colors == 99);
-    EXPECT_FALSE(read_terminfo("xbig"));
+    const pid_t child = fork();
+    if (child == 0) {
+        std::optional<TerminfoFacts> facts = read_terminfo(term);
+        _exit(facts ? (facts->colors & 0x7f) : 126);
+    }
+    for (int waited_ms = 0; waited_ms < 2000; waited_ms += 10) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? (WEXITSTATUS(status) == 126 ? -2 : WEXITSTATUS(status)) : -3;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -3;
+}
+
+// $TERMINFO, then ~/.terminfo, then each folder of $TERMINFO_DIRS in its
+// order; a folder named by the letter's code as well; no name that leaves the folder.
+TEST_F(TerminfoFolders, LooksWhereTerminalLibrariesLookInTheirOrder)
+{
+    plant("terminfo", "x", "xterm", 88);
+    plant("terminfo", "71", "qterm", 99);  // 'q'
+    plant("home/.terminfo", "h", "hterm", 11);
+    plant("home/.terminfo", "d", "dterm", 12);
+    plant("dirs1", "d", "dterm", 21);
+    plant("dirs1", "e", "eterm", 22);
+    plant("dirs2", "e", "eterm", 31);
+    plant("dirs2", "f", "fterm", 32);
+    std::filesystem::create_directories(root / "terminfo" / "x");
+    std::ofstream(root / "terminfo" / "x" / "xbig", std::ios::binary) << std::string(1 << 20, '\x1a');
+    ScopedVariable terminfo("TERMINFO", in_root("terminfo").c_str());
+    ScopedVariable home("HOME", in_root("home").c_str());
+    const std::string dirs = in_root("dirs1") + ":" + in_root("missing") + "::" + in_root("dirs2");
+    ScopedVariable terminfo_dirs("TERMINFO_DIRS", dirs.c_str());
+    const struct {
+        const char* term;
+        int colors;  // -1: no entry
+        const char* why;
+    } cases[] = {
+        {"xterm", 88, "$TERMINFO before the system's"},
+        {"qterm", 99, "a folder named by the letter's code"},
+        {"hterm", 11, "~/.terminfo"},
+        {"dterm", 12, "~/.terminfo before $TERMINFO_DIRS"},
+        {"eterm", 22, "the first folder of $TERMINFO_DIRS before the next"},
+        {"fterm", 32, "a later folder of $TERMINFO_DIRS, past a missing one and an empty one"},
+        {"vt100", -1, "the system's own after them all (vt100 says no colours)"},
+        {"xbig", -2, "too large to be an entry"},
+        {"no-such-terminal", -2, "nowhere"},
+    };
+    for (const auto& c : cases) {
+        std::optional<TerminfoFacts> facts = read_terminfo(c.term);
+        if (c.colors == -2) {
+            EXPECT_FALSE(facts) << c.why;
+        } else {
+            ASSERT_TRUE(facts) << c.why;
+            EXPECT_EQ(facts->colors, c.colors) << c.why;
+        }
+    }
     for (const char* bad : {"../x/xterm", "x/xterm", "", ".", "..", "xterm\n"}) EXPECT_FALSE(read_terminfo(bad)) << bad;
-    if (saved) setenv("TERMINFO", saved_value.c_str(), 1); else unsetenv("TERMINFO");
-    std::filesystem::remove_all(root);
+}
+
+// What is not a regular file is passed over at once, whatever it would do
+// when opened or read; a link to a regular entry is followed.
+TEST_F(TerminfoFolders, OnlyRegularFilesAreReadAndNothingWaits)
+{
+    std::filesystem::create_directories(root / "terminfo" / "f");
+    plant("later", "f", "fifoterm", 41);
+    plant("later", "d", "devterm", 42);
+    plant("later", "t", "ttyterm", 43);
+    plant("later", "l", "linkterm", 44);
+    plant("elsewhere", "e", "entry", 45);
+    ASSERT_EQ(mkfifo((root / "terminfo" / "f" / "fifoterm").c_str(), 0600), 0);
+    std::filesystem::create_directories(root / "terminfo" / "d");
+    std::filesystem::create_symlink("/dev/zero", root / "terminfo" / "d" / "devterm");
+    std::filesystem::create_directories(root / "terminfo" / "t");
+    std::filesystem::create_symlink("/dev/tty", root / "terminfo" / "t" / "ttyterm");
+    std::filesystem::create_directories(root / "terminfo" / "l");
+    std::filesystem::create_symlink(root / "elsewhere" / "e" / "entry", root / "terminfo" / "l" / "linkterm");
+    ScopedVariable terminfo("TERMINFO", in_root("terminfo").c_str());
+    ScopedVariable home("HOME", nullptr);
+    ScopedVariable terminfo_dirs("TERMINFO_DIRS", in_root("later").c_str());
+    EXPECT_EQ(colors_found_in_time("fifoterm"), 41) << "a FIFO with no writer";
+    EXPECT_EQ(colors_found_in_time("devterm"), 42) << "a link to a device that never ends";
+    EXPECT_EQ(colors_found_in_time("ttyterm"), 43) << "a link to the terminal";
+    EXPECT_EQ(colors_found_in_time("linkterm"), 45) << "a link to an entry";
 }
 
 } // namespace

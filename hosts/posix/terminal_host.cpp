@@ -18,6 +18,7 @@
 #include "terminal/mode_sequences.h"
 #include "hosts/posix/monotonic_clock.h"
 #include "hosts/posix/startup_query.h"
+#include "hosts/posix/terminfo_file.h"
 #include "terminal/terminal_traits.h"
 
 namespace {
@@ -410,6 +411,8 @@ TerminalHost host;
 
 Host* open_terminal_host()
 {
+    // Read whole before any handler is set or the mode entered.
+    terminal_terminfo();
     if (!isatty(tty_in) || !isatty(STDOUT_FILENO) || tcgetattr(tty_in, &saved_mode) != 0) {
         put_text(stderr, "debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n");
         return nullptr;
@@ -470,7 +473,7 @@ TerminalTraits host_terminal_traits(bool true_color_confirmed)
     const char* term_variable = std::getenv("TERM");
     const char* colorterm_variable = std::getenv("COLORTERM");
     const std::string_view term = term_variable ? term_variable : "";
-    const std::optional<TerminfoFacts> entry = read_terminfo(term);
+    const std::optional<TerminfoFacts>& entry = terminal_terminfo();
     TerminalTraits traits;
     traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry,
                                      true_color_confirmed || answered_true_color);
