@@ -27,24 +27,19 @@ void save_finished_drill()
 
 void run_drill(const QuestionOrder& order)
 {
-    int correct = 0;
-    int asked = 1;
-    for (;;) {
-        const bool right = ask_question(order[asked - 1]);
-        record_answer(order[asked - 1], right);
-        if (right) ++correct;
+    // The counters are the record's: ask_question puts each answer there.
+    for (int q = 0; q < operation_count; ++q) {
+        ask_question(order[q]);
         set_background(light_grey);
         set_text_color(dark_grey);
         move_to(8, 8);
         write_text("  Заданных вопросов = ");
-        write_text(asked);
+        write_text(drill_record.asked);
         write_text(" ");
         move_to(48, 8);
         write_text("  Правильных ответов = ");
-        write_text(correct);
+        write_text(drill_record.right);
         write_text(" ");
-        if (asked == operation_count) break;
-        ++asked;
     }
 
     set_background(green);
@@ -55,7 +50,7 @@ void run_drill(const QuestionOrder& order)
     write_text("   Вопросы исчерпаны.  ");
     move_to(19, 18);
     write_text("   Процент правильных ответов = ");
-    write_text(correct * 100 / double(operation_count), 6, 2);
+    write_text(drill_record.right * 100 / double(operation_count), 6, 2);
     write_text("  ");
     save_finished_drill();
     wait_for_right_arrow();

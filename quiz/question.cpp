@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/pause.h"
+#include "quiz/drill_record.h"
 #include "quiz/leave_program.h"
 #include "quiz/write_wrapped.h"
 
@@ -105,11 +106,15 @@ bool ask_question(OperationNumber n)
         if (press.key == key_enter && choice != Choice::none) break;
     }
 
+    // The answer counts from Enter on: whatever ends the program during its
+    // warning (a hang-up, a signal) finds it in the record.
     const Side correct = operation_side(n);
+    const bool right = side_of(choice) == correct;
+    record_answer(n, right);
     set_background(green);
-    if (side_of(choice) != correct) show_warning(correct);
+    if (!right) show_warning(correct);
     flush_keys();
     set_background(green);
     clear_rows(21, 22);
-    return side_of(choice) == correct;
+    return right;
 }

@@ -6,7 +6,8 @@
 enum class Choice { none, debit, credit };
 
 // Announces operation n, lets the student mark debit or credit and confirm
-// with Enter, warns for five seconds on a wrong answer. True when right.
+// with Enter, puts the answer in the drill's record at once, then warns for
+// five seconds on a wrong answer. True when right.
 bool ask_question(OperationNumber n);
 
 // Clears rows first..last of the full screen in the current background.

@@ -9,6 +9,7 @@
 #include "quiz/drill_loop.h"
 #include "quiz/operation_bank.h"
 #include "tests/answers.h"
+#include "tests/recorded_drill.h"
 #include "tests/scripted_host.h"
 
 namespace {
@@ -28,6 +29,7 @@ void answer_all(ScriptedHost& host, const QuestionOrder& order, int right)
 
 int drill(ScriptedHost& host, const QuestionOrder& order)
 {
+    FreshRecord fresh;  // the counters are the record's
     load_bank();
     return run_on(host, [&] {
         set_background(green);
