@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal/utf8.h"
+#include "terminal/printable.h"
 
 const char* ending_word(DrillEnding ending)
 {
@@ -22,9 +22,13 @@ const std::string& results_header()
 
 std::string csv_field(std::string_view text)
 {
-    std::string clean;
-    for (char32_t ch : decode_utf8(text)) append_utf8(clean, ch);
-    if (clean.find_first_of(",\"\r\n") == std::string::npos) return clean;
+    // Escaped as the messages escape an argument, so no byte of it can act on
+    // a terminal that shows the file, and no CR or LF is left to quote.
+    std::string clean = printable(text);
+    // A spreadsheet takes a cell starting so for a formula; the apostrophe
+    // makes it text there (and the instructor's report takes it off again).
+    if (!clean.empty() && std::string_view("=+-@").find(clean[0]) != std::string_view::npos) clean.insert(0, 1, '\'');
+    if (clean.find_first_of(",\"") == std::string::npos) return clean;
     std::string quoted = "\"";
     for (char c : clean) {
         if (c == '"') quoted += '"';

@@ -33,8 +33,11 @@ const std::string& results_header();
 // The result as one line, CRLF included.
 std::string results_line(const DrillResult& result);
 
-// A field as CSV writes it: quoted, with its quotes doubled, when it holds a
-// comma, a quote, CR or LF; malformed UTF-8 becomes U+FFFD.
+// A field as the file holds it: control characters, C1 controls and
+// malformed UTF-8 escaped as printable() writes them (\e, \xNN, a backslash
+// doubled); a leading apostrophe when it would start with = + - or @ (a
+// formula to a spreadsheet); then quoted, its quotes doubled, when it holds a
+// comma or a quote.
 std::string csv_field(std::string_view text);
 
 // Local time in ISO 8601 with the offset from UTC: 2026-12-22T09:05:07+03:00;

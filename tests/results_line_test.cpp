@@ -11,7 +11,9 @@
 
 namespace {
 
-TEST(ResultsLine, FieldsThatNeedQuotingAreQuoted)
+// Nothing from a login or a host name can act on a terminal that shows the
+// file, start a formula in a spreadsheet, or leave its field.
+TEST(ResultsLine, FieldsAreEscapedMadeInertAndQuoted)
 {
     const struct {
         std::string text, field;
@@ -22,13 +24,49 @@ TEST(ResultsLine, FieldsThatNeedQuotingAreQuoted)
         {"lab-3, room 2", "\"lab-3, room 2\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"\"", "\"\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\rhere", "\"cr\rhere\""},
-        {"bad \xff byte", "bad \xef\xbf\xbd byte"},  // U+FFFD keeps the file UTF-8
+        {"two\nlines", "two\\x0alines"},  // escaped, so nothing is left to quote
+        {"cr\rhere", "cr\\x0dhere"},
+        {"tab\there", "tab\\x09here"},
+        {"\x1b]0;owned\a", "\\e]0;owned\\x07"},
+        {"\x1b[2J", "\\e[2J"},
+        {"c1 \xc2\x9b" "2J", "c1 \\xc2\\x9b2J"},
+        {"raw \x9b", "raw \\x9b"},
+        {"del \x7f", "del \\x7f"},
+        {"bad \xff byte", "bad \\xff byte"},
+        {"dom\\user", "dom\\\\user"},  // a backslash doubled, so every escape reads back one way
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"=1+2", "'=1+2"},
+        {"+7", "'+7"},
+        {"-1", "'-1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=a,b", "\"'=a,b\""},
+        {"a=b", "a=b"},  // only the first character starts a formula
+        {"'quoted", "'quoted"},
+        {"\t=1", "\\x09=1"},  // escaped first: a backslash starts no formula
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(csv_field(c.text), c.field);
+    }
+}
+
+// A login and a host name with Esc, BEL, a comma, a quote and a leading =, in their places in a whole line.
+TEST(ResultsLine, ALoginAndAHostNameThatCouldActOnTheInstructor)
+{
+    TimeZone zone("MSK-3");
+    const struct {
+        std::string login, host;
+        const char* fields;  // login and host as the line holds them
+    } cases[] = {
+        {"=cmd|' /C calc'!A0", "lab\x1b[31m", "'=cmd|' /C calc'!A0,lab\\e[31m"},
+        {"ivanov\a\a", "=2+3,\"x\"", "ivanov\\x07\\x07,\"'=2+3,\"\"x\"\"\""},
+        {"o\"brien, k", "@lab\x1b]2;t\a", "\"o\"\"brien, k\",'@lab\\e]2;t\\x07"},
+        {"-x", "+y", "'-x,'+y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        DrillResult result{1798099200, c.login, c.host, DrillEnding::quit, 3, 2, 9, {5}};
+        EXPECT_EQ(results_line(result), std::string("2026-12-24T11:00:00+03:00,") + c.fields + ",quit,3,2,3.70,9,5\r\n");
     }
 }
 
