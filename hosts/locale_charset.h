@@ -10,9 +10,10 @@
 
 // Takes the locale's character classes from the environment (once) and
 // names their character set. The C and POSIX locales give UTF-8, as does a
-// locale that is not installed and names no known set; one that is not
-// installed but names a Cyrillic set (ru_RU.KOI8-R) gives that set. Nothing
-// when the set cannot show Cyrillic.
+// locale that is not installed and spells no set in its name (ru_RU); one
+// that is not installed but spells a set is taken at its word
+// (ru_RU.KOI8-R: KOI8-R; en_US.ISO-8859-1: nothing). Nothing when the set
+// cannot show Cyrillic.
 std::optional<Charset> locale_charset();
 
 // The one line for standard error when the locale's set cannot show

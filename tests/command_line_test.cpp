@@ -211,9 +211,13 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
         {{"--report", "/no/file"}, {generated, "LC_ALL=ru_RU.CP866"}, 1, Charset::cp866, nullptr, "нет такого файла"},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
-        // Not installed: the set the name spells; a name with none, UTF-8.
+        // Not installed: the set the name spells, refused as an installed one is when it has no Cyrillic;
+        // a name with none, UTF-8.
         {{"--help"}, {missing, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "Использование: debit-credit", nullptr},
+        {{"--help"}, {missing, "LANG=ru_RU.utf8@x"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
         {{"--help"}, {missing, "LANG=xx_YY"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
+        {{"--help"}, {missing, "LANG=en_US.ISO-8859-1"}, 1, Charset::utf8, nullptr, no_cyrillic},
+        {{}, {missing, "LC_CTYPE=de_DE.ISO-8859-15@euro"}, 1, Charset::utf8, nullptr, no_cyrillic},
         {{"--help"}, {"LC_ALL=C"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
         {{"--help"}, {"LC_ALL=POSIX"}, 0, Charset::utf8, "Использование: debit-credit", nullptr},
         {{}, {generated, "LC_ALL=en_US.ISO-8859-1"}, 1, Charset::utf8, nullptr, no_cyrillic},

@@ -31,11 +31,9 @@ std::string_view wanted_locale()
 std::optional<Charset> find_locale_charset()
 {
     const char* taken = std::setlocale(LC_CTYPE, "");
-    if (!taken) {
-        // Not installed: the set its name spells, where that is one we know.
-        std::optional<Charset> named = charset_named(codeset_of_name(wanted_locale()));
-        return named ? named : Charset::utf8;
-    }
+    // Not installed: the set its name spells, judged as an installed one's
+    // would be (a name that spells none is taken for UTF-8).
+    if (!taken) return charset_named(codeset_of_name(wanted_locale()));
     if (std::strcmp(taken, "C") == 0 || std::strcmp(taken, "POSIX") == 0) return Charset::utf8;
     const std::optional<Charset> charset = charset_named(nl_langinfo(CODESET));
     // The messages too, so that the system's reasons for a failure come in
