@@ -1,5 +1,6 @@
-// Any bytes at any times: a 27 comes only for an Esc byte, a 0 only before
-// the scan code of an arrow the bytes really held (as a cursor key or as the
+// Any bytes at any times: a 27 comes only for an Esc byte (or the keyboard
+// protocol's Esc after a C1 CSI), a 0 only before the scan code of an arrow
+// the bytes really held (as a cursor key, in its Esc or its C1 form, or as the
 // keypad's arrow of the keyboard protocol), a 13 only for a CR byte or the
 // keypad's Enter, and nothing is held once time has passed.
 
@@ -82,9 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(decoder.pending.empty());
     check(key_deadline(decoder) == -1);
 
-    check(rights <= occurrences(stream, "\x1b[C") + occurrences(stream, "\x1bOC") + occurrences(stream, "\x1b[57418"));
-    check(lefts <= occurrences(stream, "\x1b[D") + occurrences(stream, "\x1bOD") + occurrences(stream, "\x1b[57417"));
-    check(enters <= occurrences(stream, "\r") + occurrences(stream, "\x1b[57414"));
-    check(escs <= occurrences(stream, "\x1b"));
+    // CSI and SS3 in their Esc forms and as C1 controls (the raw byte; its
+    // UTF-8 form ends in the same byte, so it is counted with it).
+    auto after_csi = [&stream](const std::string& rest) {
+        return occurrences(stream, "\x1b[" + rest) + occurrences(stream, "\x9b" + rest);
+    };
+    auto after_ss3 = [&stream](const std::string& rest) {
+        return occurrences(stream, "\x1bO" + rest) + occurrences(stream, "\x8f" + rest);
+    };
+    check(rights <= after_csi("C") + after_ss3("C") + after_csi("57418"));
+    check(lefts <= after_csi("D") + after_ss3("D") + after_csi("57417"));
+    check(enters <= occurrences(stream, "\r") + after_csi("57414"));
+    check(escs <= occurrences(stream, "\x1b") + occurrences(stream, "\x9b"));
     return 0;
 }

@@ -13,7 +13,17 @@ constexpr std::string_view paste_end = "\x1b[201~";
 // (Pastes and control strings are not kept: they are dropped as they come.)
 constexpr std::size_t longest_sequence = 512;
 
-enum class KeyKind { incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string, enter, control };
+enum class KeyKind {
+    incomplete, ignored, ordinary, esc, right_arrow, left_arrow, paste, control_string, raw_control_string, enter, control
+};
+
+// C1 controls that start something longer, as the byte 0x80-0x9F itself
+// (raw) or as UTF-8 (C2 80-C2 9F); each reads as its 7-bit Esc form.
+constexpr unsigned char c1_dcs = 0x90, c1_sos = 0x98, c1_csi = 0x9B, c1_st = 0x9C, c1_osc = 0x9D, c1_pm = 0x9E,
+                        c1_apc = 0x9F, c1_ss3 = 0x8F;
+constexpr unsigned char utf8_c1_lead = 0xC2;
+
+bool c1_code(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
 
 struct Match {
     KeyKind kind;
@@ -82,22 +92,24 @@ Match match_utf8(std::string_view bytes)
     return {KeyKind::ignored, need};
 }
 
-// CSI: parameters 0x30-0x3F, intermediates 0x20-0x2F, one final byte 0x40-0x7E.
-Match match_csi(std::string_view bytes)
+// CSI (Esc [, or its C1 form, `start` bytes long): parameters 0x30-0x3F,
+// intermediates 0x20-0x2F, one final byte 0x40-0x7E.
+Match match_csi(std::string_view bytes, std::size_t start)
 {
     // X10 mouse report: CSI M and three raw bytes.
-    if (bytes.size() >= 3 && bytes[2] == 'M')
-        return bytes.size() >= 6 ? Match{KeyKind::ignored, 6} : incomplete();
-    std::size_t i = 2;
+    if (bytes.size() > start && bytes[start] == 'M')
+        return bytes.size() >= start + 4 ? Match{KeyKind::ignored, start + 4} : incomplete();
+    std::size_t i = start;
     while (i < bytes.size()) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x40 && byte <= 0x7E) {
-            std::string_view whole = bytes.substr(0, i + 1);
-            if (whole == "\x1b[C") return {KeyKind::right_arrow, i + 1};
-            if (whole == "\x1b[D") return {KeyKind::left_arrow, i + 1};
-            if (whole == paste_start) return {KeyKind::paste, i + 1};
+            const std::string_view body = bytes.substr(start, i + 1 - start);
+            if (body == "C") return {KeyKind::right_arrow, i + 1};
+            if (body == "D") return {KeyKind::left_arrow, i + 1};
+            if (body == paste_start.substr(2)) return {KeyKind::paste, i + 1};
             // Replies (CSI ? ..., CSI > ...) are never keys.
-            if (byte == 'u' && bytes[2] >= '0' && bytes[2] <= ';') return protocol_key(bytes.substr(2, i - 2), i + 1);
+            if (byte == 'u' && bytes[start] >= '0' && bytes[start] <= ';')
+                return protocol_key(bytes.substr(start, i - start), i + 1);
             return {KeyKind::ignored, i + 1};
         }
         if (byte < 0x20 || byte > 0x3F) return {KeyKind::ignored, i};  // broken off
@@ -106,24 +118,45 @@ Match match_csi(std::string_view bytes)
     return incomplete();
 }
 
-Match match_key(std::string_view bytes);
+// SS3 (Esc O, or its C1 form, `start` bytes long): the arrows in
+// application cursor mode; some terminals add a modifier.
+Match match_ss3(std::string_view bytes, std::size_t start)
+{
+    std::size_t i = start;
+    while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+    if (i >= bytes.size()) return incomplete();
+    unsigned char final = static_cast<unsigned char>(bytes[i]);
+    if (final < 0x40 || final > 0x7E) return {KeyKind::ignored, i};
+    if (i == start && final == 'C') return {KeyKind::right_arrow, i + 1};
+    if (i == start && final == 'D') return {KeyKind::left_arrow, i + 1};
+    return {KeyKind::ignored, i + 1};
+}
 
-Match match_escape(std::string_view bytes)
+// A C1 control `start` bytes long (raw or UTF-8) at the front of `bytes`,
+// read as its 7-bit form: CSI and SS3 as sequences, DCS, OSC, SOS, PM and
+// APC as control strings; any other (ST alone among them) is dropped.
+Match match_c1(std::string_view bytes, std::size_t start)
+{
+    switch (static_cast<unsigned char>(bytes[start - 1])) {
+    case c1_csi: return match_csi(bytes, start);
+    case c1_ss3: return match_ss3(bytes, start);
+    case c1_dcs: case c1_osc: case c1_sos: case c1_pm: case c1_apc:
+        // A terminal that sends the raw form ends the string with a raw ST too.
+        return {start == 1 ? KeyKind::raw_control_string : KeyKind::control_string, start};
+    default: return {KeyKind::ignored, start};
+    }
+}
+
+Match match_key(std::string_view bytes, bool c1_bytes_are_letters);
+
+Match match_escape(std::string_view bytes, bool c1_bytes_are_letters)
 {
     if (bytes.size() < 2) return incomplete();
     switch (bytes[1]) {
     case '[':
-        return match_csi(bytes);
-    case 'O': {  // SS3: the arrows in application cursor mode; some terminals add a modifier
-        std::size_t i = 2;
-        while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
-        if (i >= bytes.size()) return incomplete();
-        unsigned char final = static_cast<unsigned char>(bytes[i]);
-        if (final < 0x40 || final > 0x7E) return {KeyKind::ignored, i};
-        if (i == 2 && final == 'C') return {KeyKind::right_arrow, 3};
-        if (i == 2 && final == 'D') return {KeyKind::left_arrow, 3};
-        return {KeyKind::ignored, i + 1};
-    }
+        return match_csi(bytes, 2);
+    case 'O':
+        return match_ss3(bytes, 2);
     case 'P': case ']': case 'X': case '^': case '_':  // DCS, OSC, SOS, PM, APC
         return {KeyKind::control_string, 2};
     case esc:
@@ -135,21 +168,29 @@ Match match_escape(std::string_view bytes)
         [[fallthrough]];
     default: {
         // Alt (or Meta) with a key: Esc in front of whatever that key sends.
-        Match rest = match_key(bytes.substr(1));
+        Match rest = match_key(bytes.substr(1), c1_bytes_are_letters);
         if (rest.kind == KeyKind::incomplete) return rest;
         // Alt in front of a paste or a control string still has it dropped whole.
-        bool swallowed = rest.kind == KeyKind::paste || rest.kind == KeyKind::control_string;
+        bool swallowed = rest.kind == KeyKind::paste || rest.kind == KeyKind::control_string
+                      || rest.kind == KeyKind::raw_control_string;
         return {swallowed ? rest.kind : KeyKind::ignored, 1 + rest.length};
     }
     }
 }
 
-Match match_key(std::string_view bytes)
+// `c1_bytes_are_letters`: the terminal's character set has letters at
+// 0x80-0x9F (CP866, CP1251), so neither form there is a control.
+Match match_key(std::string_view bytes, bool c1_bytes_are_letters)
 {
     unsigned char first = static_cast<unsigned char>(bytes[0]);
-    if (first == 0x1b) return match_escape(bytes);
+    if (first == 0x1b) return match_escape(bytes, c1_bytes_are_letters);
     if (first == 0x00) return {KeyKind::ignored, 1};
     if (first < 0x80) return {KeyKind::ordinary, 1};
+    if (!c1_bytes_are_letters) {
+        if (c1_code(first)) return match_c1(bytes, 1);
+        if (first == utf8_c1_lead && bytes.size() < 2) return incomplete();
+        if (first == utf8_c1_lead && c1_code(static_cast<unsigned char>(bytes[1]))) return match_c1(bytes, 2);
+    }
     return match_utf8(bytes);
 }
 
@@ -164,14 +205,32 @@ std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
         return length;
     };
     if (decoder.swallowing == Swallowing::paste) {
-        std::size_t end = rest.find(paste_end);
-        if (end != std::string_view::npos) return finish(end + paste_end.size());
-        std::size_t keep = rest.size() < paste_end.size() - 1 ? rest.size() : paste_end.size() - 1;
-        while (keep > 0 && !paste_end.starts_with(rest.substr(rest.size() - keep))) --keep;
+        // The end mark in whichever form of CSI the terminal sends.
+        const std::string_view raw_end = "\x9b" "201~", utf8_end = "\xc2\x9b" "201~";
+        std::size_t first_end = std::string_view::npos, end_length = 0, keep = 0;
+        for (std::string_view end : {paste_end, raw_end, utf8_end}) {
+            if (end != paste_end && decoder.c1_bytes_are_letters) continue;
+            const std::size_t at = rest.find(end);
+            if (at < first_end) first_end = at, end_length = end.size();
+            // A tail that may be the start of this end mark waits for the next bytes.
+            std::size_t tail = rest.size() < end.size() - 1 ? rest.size() : end.size() - 1;
+            while (tail > 0 && !end.starts_with(rest.substr(rest.size() - tail))) --tail;
+            if (tail > keep) keep = tail;
+        }
+        if (first_end != std::string_view::npos) return finish(first_end + end_length);
         return rest.size() - keep;
     }
+    const bool raw_st_ends = decoder.swallowing == Swallowing::raw_control_string;
+    const bool utf8_st_ends = !decoder.c1_bytes_are_letters;
     for (std::size_t i = 0; i < rest.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(rest[i]);
         if (rest[i] == bel) return finish(i + 1);
+        if (raw_st_ends && byte == c1_st) return finish(i + 1);
+        if (utf8_st_ends && byte == utf8_c1_lead) {
+            if (i + 1 == rest.size()) return i;  // ST as UTF-8, or a letter, still arriving
+            if (static_cast<unsigned char>(rest[i + 1]) == c1_st) return finish(i + 2);
+            continue;
+        }
         if (rest[i] != esc) continue;
         if (i + 1 == rest.size()) return i;                 // ST, or something new, still arriving
         return finish(rest[i + 1] == '\\' ? i + 2 : i);     // ST; any other Esc cuts the string off
@@ -211,7 +270,7 @@ void push_key(KeyDecoder& decoder, const Match& match, char byte)
 void consume(KeyDecoder& decoder, std::size_t length)
 {
     decoder.pending.erase(0, length);
-    decoder.muted = decoder.muted > length ? decoder.muted - length : 0;
+    decoder.cleared_bytes = decoder.cleared_bytes > length ? decoder.cleared_bytes - length : 0;
 }
 
 void decode(KeyDecoder& decoder)
@@ -226,15 +285,16 @@ void decode(KeyDecoder& decoder)
             continue;
         }
         if (rest.empty()) break;
-        Match match = match_key(rest);
+        Match match = match_key(rest, decoder.c1_bytes_are_letters);
         if (match.kind == KeyKind::incomplete) {
             if (rest.size() < longest_sequence) break;
             match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped
         }
         // A break or a suspension is no key to be dropped: it acts as its signal would.
-        if (done >= decoder.muted || match.kind == KeyKind::control) push_key(decoder, match, rest[0]);
+        if (done >= decoder.cleared_bytes || match.kind == KeyKind::control) push_key(decoder, match, rest[0]);
         if (match.kind == KeyKind::paste) decoder.swallowing = Swallowing::paste;
         if (match.kind == KeyKind::control_string) decoder.swallowing = Swallowing::control_string;
+        if (match.kind == KeyKind::raw_control_string) decoder.swallowing = Swallowing::raw_control_string;
         done += match.length;
     }
     consume(decoder, done);
@@ -246,10 +306,10 @@ bool only_escs_pending(const KeyDecoder& decoder)
     return decoder.pending.find_first_not_of(esc) == std::string::npos;
 }
 
-// Each pending Esc that is not muted is a press of its own.
+// Each pending Esc that was not cleared is a press of its own.
 void press_pending_escs(KeyDecoder& decoder)
 {
-    for (std::size_t i = decoder.muted; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
+    for (std::size_t i = decoder.cleared_bytes; i < decoder.pending.size(); ++i) decoder.keys.push_back(key_esc);
 }
 
 } // namespace
@@ -266,7 +326,7 @@ void feed_key_bytes(KeyDecoder& decoder, std::string_view bytes, long long now_m
         && only_escs_pending(decoder)) {
         press_pending_escs(decoder);
         decoder.pending.clear();
-        decoder.muted = 0;
+        decoder.cleared_bytes = 0;
     }
     decoder.pending.append(bytes);
     decoder.last_byte_ms = now_ms;
@@ -286,7 +346,7 @@ void settle_keys(KeyDecoder& decoder, long long now_ms)
             press_pending_escs(decoder);
         }
         decoder.pending.clear();
-        decoder.muted = 0;
+        decoder.cleared_bytes = 0;
     }
 }
 
@@ -295,7 +355,7 @@ void end_key_press(KeyDecoder& decoder)
     if (decoder.swallowing != Swallowing::nothing || decoder.pending.empty()) return;
     if (only_escs_pending(decoder)) press_pending_escs(decoder);
     decoder.pending.clear();
-    decoder.muted = 0;
+    decoder.cleared_bytes = 0;
 }
 
 long long key_deadline(const KeyDecoder& decoder)
@@ -311,6 +371,6 @@ long long key_deadline(const KeyDecoder& decoder)
 void clear_keys(KeyDecoder& decoder)
 {
     decoder.keys.clear();
-    decoder.muted = decoder.pending.size();
+    decoder.cleared_bytes = decoder.pending.size();
     decoder.controls.clear();
 }

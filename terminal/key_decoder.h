@@ -3,7 +3,8 @@
 // an ordinary ASCII key as its code, the two arrows as key_extended then the
 // scan code (key_codes.h). Everything else a terminal can send (other escape
 // sequences, mouse and paste reports, control strings and query replies,
-// non-ASCII characters, NUL) is consumed whole and yields nothing. It depends
+// non-ASCII characters, NUL) is consumed whole and yields nothing; C1
+// controls, raw or as UTF-8, are read as their Esc forms. It depends
 // only on the bytes and the times they arrived, so it is tested without a clock.
 
 #include <cstddef>
@@ -28,12 +29,15 @@ constexpr long long quiet_gap_ms = 1000;
 enum class Swallowing {
     nothing,
     paste,           // a bracketed paste, up to ESC [ 201 ~
-    control_string,  // DCS, OSC, SOS, PM or APC, up to BEL or ST
+    control_string,  // DCS, OSC, SOS, PM or APC, up to BEL or ST (Esc \, or C1 ST as UTF-8)
+    raw_control_string,  // one begun by a raw 8-bit C1 introducer: a raw ST ends it too
 };
 
 struct KeyDecoder {
     std::string pending;                       // start of a key still arriving
-    std::size_t muted = 0;                     // leading bytes of pending whose key is dropped when it completes
+    // Leading bytes of pending that arrived before clear_keys: the key they
+    // start yields nothing when it completes.
+    std::size_t cleared_bytes = 0;
     long long last_byte_ms = 0;                // when the newest byte arrived
     Swallowing swallowing = Swallowing::nothing;
     bool given_up = false;                     // its end mark is overdue: dropping until a quiet gap
@@ -43,6 +47,9 @@ struct KeyDecoder {
     // where the terminal reports them as keys instead of letting the system
     // turn them into signals; the host acts on them and clears this.
     std::string controls;
+    // The terminal's character set has letters at 0x80-0x9F (CP866, CP1251):
+    // there those bytes, raw or after C2, are text, never C1 controls.
+    bool c1_bytes_are_letters = false;
 };
 
 // Takes bytes that arrived at `now_ms` and decodes every complete key.

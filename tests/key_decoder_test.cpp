@@ -112,6 +112,29 @@ const std::vector<DecoderCase> decoder_cases = {
     {"an APC string that pauses longer than its silence", {{0, "\x1b_" + std::string(700, 'a')}, {1200, "\r\x1b\\"}, {1300, "\r"}}, {13}, {}},
     {"an Esc inside a control string cuts it off", {{0, "\x1b]2;title\x1b[C"}}, right, {}},
     {"SOS and PM strings", {{0, "\x1bX\r\a\x1b^\r\x1b\\"}}, {}, {}},
+    // C1 controls, as the raw byte and as UTF-8 (C2 80-C2 9F), read as their Esc forms.
+    {"an 8-bit OSC, a CR inside, ended by BEL", {{0, "\x9d" "0;title\r\a\r"}}, {13}, {}},
+    {"an OSC as UTF-8, a CR inside, ended by ST as UTF-8", {{0, "\xc2\x9d" "0;t\r\xc2\x9c\r"}}, {13}, {}},
+    {"an 8-bit OSC ended by an 8-bit ST", {{0, "\x9d" "11;rgb:0/0/0\r\x9c\r"}}, {13}, {}},
+    {"an 8-bit DCS ended by Esc \\", {{0, "\x90" "1$r0m\r\x1b\\\r"}}, {13}, {}},
+    {"SOS, PM and APC in both forms", {{0, "\x98\r\x9c\x9e\r\a\xc2\x9f\r\xc2\x9c\xc2\x98\r\a\x1b[C"}}, right, {}},
+    {"a long OSC as UTF-8 in pieces, its ST split across reads",
+     {{0, "\xc2\x9d" "0;" + std::string(3000, 'x')}, {5, "\r" + std::string(2000, 'y') + "\xc2"}, {10, "\x9c\x1b[D"}}, left, {}},
+    {"Cyrillic inside an OSC as UTF-8 does not end it (М is D0 9C)", {{0, "\xc2\x9d" "2;Мир\r\xc2\x9c\r"}}, {13}, {}},
+    {"an 8-bit OSC that never ends is given up after its silence",
+     {{0, "\x9d" "0;\r"}, {3 * paste_silence_ms, "\r"}, {3 * paste_silence_ms + quiet_gap_ms, "\r"}}, {13}, {}},
+    {"Alt in front of an 8-bit OSC", {{0, "\x1b\x9d" "0;x\r\a\r"}}, {13}, {}},
+    {"8-bit CSI arrows, raw and as UTF-8", {{0, "\x9b" "C" "\xc2\x9b" "D"}}, join(right, left), right},
+    {"an 8-bit CSI split across reads", {{0, "\xc2"}, {5, "\x9b"}, {10, "C"}}, right, {}},
+    {"8-bit SS3 arrows", {{0, "\x8f" "D" "\xc2\x8f" "C"}}, join(left, right), left},
+    {"8-bit CSI replies are no keys", {{0, "\x9b?62;1c\xc2\x9b" "12;40R\x9b" "1;5C"}}, {}, {}},
+    {"an 8-bit CSI broken off by a control byte", {{0, "\x9b" "1\r"}}, {13}, {}},
+    {"an 8-bit paste with keys inside, ended in either form",
+     {{0, "\x9b" "200~a\r\x9b" "201~\xc2\x9b" "200~\r\x1b[C\x1b[201~\x1b[200~\r\xc2\x9b" "201~\r"}}, {13}, {}},
+    {"an 8-bit paste end split across reads", {{0, "\x9b" "200~\r\xc2"}, {5, "\x9b" "20"}, {10, "1~\r"}}, {13}, {}},
+    {"a lone ST and other C1 controls are no keys", {{0, "\x9c\x85\xc2\x9c\xc2\x85\x84\r"}}, {13}, {}},
+    {"Russian letters whose last byte is a C1 code stay letters (М, Н, Ы)", {{0, "МНЫ\r"}}, {13}, {}},
+    {"a letter after C2 is a letter (©)", {{0, "\xc2\xa9\r"}}, {13}, {}},
     {"NUL from Ctrl-Space is no extended key", {{0, std::string(1, '\0') + "M"}}, {'M'}, {}},
     {"Russian letters yield nothing", {{0, "жЁ"}}, {}, {}},
     {"a Russian letter split across reads", {{0, "\xd0"}, {2, "\xb6\r"}}, {13}, {}},
@@ -152,6 +175,31 @@ TEST(KeyDecoder, BytesYieldTheseKeys)
         EXPECT_EQ(decode(c.chunks), c.keys);
         SCOPED_TRACE("cut short");
         EXPECT_EQ(decode(cut_short(c.chunks)), c.keys_cut_short);
+    }
+}
+
+// In CP866 and CP1251 the bytes 0x80-0x9F are letters (CP866's Э is 0x9D,
+// Ы 0x9B): typed, they start nothing; the Esc forms still do.
+TEST(KeyDecoder, WhereC1BytesAreLettersTheyStartNothing)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {"Э then Enter", "\x9d\r", {13}},
+        {"Ы then C is no arrow", "\x9b" "C", {'C'}},
+        {"В then њ (C2 9C) then Enter", "\xc2\x9c\r", {13}},
+        {"an OSC in its Esc form is still dropped", "\x1b]0;\x9d\r\a\x1b[D", left},
+        {"a raw ST does not end a string there", "\x1b]0;\x9c\r\a\r", {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        decoder.c1_bytes_are_letters = true;
+        feed_key_bytes(decoder, c.bytes, 0);
+        settle_keys(decoder, 10 * paste_silence_ms);
+        EXPECT_EQ(Keys(decoder.keys.begin(), decoder.keys.end()), c.keys);
     }
 }
 

@@ -11,8 +11,8 @@
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
     const KeyDecoder& decoder = terminal_link.keys;
-    // Bytes of a key that was dropped while still arriving (muted) yield nothing.
-    const bool pending = !decoder.keys.empty() || decoder.pending.size() > decoder.muted;
+    // Bytes of a key that was dropped while still arriving (cleared) yield nothing.
+    const bool pending = !decoder.keys.empty() || decoder.pending.size() > decoder.cleared_bytes;
     waits.push_back({clock, deadline_ms, console_model.screen, pending});
     if (break_requested()) return false;
     if (ending_signal_at >= 0 && clock >= ending_signal_at) finish({128 + ending_signal, ending_signal});
