@@ -295,6 +295,71 @@ TEST(EndToEnd, ABrokenOffDrillLeavesItsLine)
     }
 }
 
+// A hang-up or SIGTERM while a wrong answer's warning is shown: the answer
+// counted at its Enter, so the line holds it and its operation, whether it was
+// the first answer or the second (after a right one). One case a test, each
+// about 12 s of real time (the box, one or two labels), so they run side by side.
+struct EndingInAWarning {
+    const char* name;
+    int answer;    // 1: the first answer is the wrong one; 2: the first is right, the second wrong
+    bool hang_up;  // close the terminal; otherwise SIGTERM
+};
+
+// Named in the test list by its name alone.
+void PrintTo(const EndingInAWarning& c, std::ostream* out) { *out << c.name; }
+
+struct EndToEndWarning : testing::TestWithParam<EndingInAWarning> {};
+
+TEST_P(EndToEndWarning, TheLineHoldsTheWrongAnswer)
+{
+    const EndingInAWarning& c = GetParam();
+    load_bank();
+    TempDir dir;
+    const std::string results = dir.path + "/results.csv";
+    PtySession session({"--results=" + results});
+    ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+    session.send(right_arrow);
+    OperationNumber wrong = 0;
+    for (int answer = 1; answer <= c.answer; ++answer) {
+        ASSERT_TRUE(session.wait_for(question_ready, 15000)) << session.view.dump();
+        const OperationNumber shown = operation_shown(session.view);
+        const bool right = answer < c.answer;
+        session.send(answer_keys(shown, right));
+        if (right) {
+            ASSERT_TRUE(session.wait_for_text("Заданных вопросов = 1 ", 3000)) << session.view.dump();
+        } else {
+            wrong = shown;
+        }
+    }
+    ASSERT_TRUE(session.wait_for_text("В Н И М А Н И Е", 3000)) << session.view.dump();
+    if (c.hang_up) {
+        session.close_master();
+    } else {
+        kill(session.pid, SIGTERM);
+    }
+    ASSERT_TRUE(session.wait_exit(3000)) << "ended during the warning, not after it";
+    if (c.hang_up) {
+        EXPECT_TRUE((WIFSIGNALED(session.status) && WTERMSIG(session.status) == SIGHUP)
+                    || (WIFEXITED(session.status) && WEXITSTATUS(session.status) == 1))
+            << status_text(session.status);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == SIGTERM) << status_text(session.status);
+        EXPECT_TRUE(session.mode_restored());
+    }
+    const std::string text = read_file(results);
+    ASSERT_EQ(text.substr(0, std::min(text.size(), csv_header.size())), csv_header) << text;
+    const std::string counts = c.answer == 1 ? "broken off,1,0,0\\.00" : "broken off,2,1,1\\.85";
+    EXPECT_TRUE(std::regex_match(text.substr(csv_header.size()), results_line_for(counts, std::to_string(wrong))))
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndWarning,
+                         testing::Values(EndingInAWarning{"HangUpInTheFirstWarning", 1, true},
+                                         EndingInAWarning{"SigtermInTheFirstWarning", 1, false},
+                                         EndingInAWarning{"HangUpInTheSecondWarning", 2, true},
+                                         EndingInAWarning{"SigtermInTheSecondWarning", 2, false}),
+                         [](const testing::TestParamInfo<EndingInAWarning>& info) { return std::string(info.param.name); });
+
 // In a KOI8-R locale, the line that says the results were not saved is in
 // KOI8-R too, like every other text. The file may not grow at all.
 TEST(EndToEnd, TheResultsFailureLineInTheLocalesCharacterSet)
