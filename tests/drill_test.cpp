@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "quiz/drill_loop.h"
+#include "quiz/drill_record.h"
 #include "quiz/operation_bank.h"
 #include "tests/answers.h"
-#include "tests/recorded_drill.h"
 #include "tests/scripted_host.h"
 
 namespace {
@@ -29,7 +29,7 @@ void answer_all(ScriptedHost& host, const QuestionOrder& order, int right)
 
 int drill(ScriptedHost& host, const QuestionOrder& order)
 {
-    FreshRecord fresh;  // the counters are the record's
+    drill_record = DrillRecord{};  // the counters are the record's: a drill of its own
     load_bank();
     return run_on(host, [&] {
         set_background(green);
