@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,25 +55,38 @@ TEST_F(DrillResults, OneLineForEveryWayOfEnding)
 {
     const struct {
         const char* name;
-        int answered;      // questions answered before the end (wrong: questions 2 and 3)
+        int answered;      // questions answered before the end
+        std::set<int> wrong;  // the questions answered wrong
         std::string then;  // keys after them
         long long break_at, signal_at;
         int signal;
         int status;
         const char* line;  // after the header; "" for none
     } cases[] = {
-        {"the final screen reached", 54, "", -1, -1, 0, -1,
+        {"the final screen reached", 54, {2, 3}, "", -1, -1, 0, -1,
          "2026-12-24T08:01:58+00:00,ivanov,lab-7,finished,54,52,96.30,118,53 52\r\n"},
-        {"Esc at the fourth question", 3, esc, -1, -1, 0, 0,
+        {"Esc at the fourth question", 3, {2, 3}, esc, -1, -1, 0, 0,
          "2026-12-24T08:00:18+00:00,ivanov,lab-7,quit,3,1,1.85,18,53 52\r\n"},
-        {"Ctrl-C during the fourth label", 3, "", 17000, -1, 0, 255,
+        {"Ctrl-C during the fourth label", 3, {2, 3}, "", 17000, -1, 0, 255,
          "2026-12-24T08:00:17+00:00,ivanov,lab-7,broken off,3,1,1.85,17,53 52\r\n"},
-        {"a hang-up during the fourth label", 3, "", -1, 16400, SIGHUP, 128 + SIGHUP,
+        {"a hang-up during the fourth label", 3, {2, 3}, "", -1, 16400, SIGHUP, 128 + SIGHUP,
          "2026-12-24T08:00:16+00:00,ivanov,lab-7,broken off,3,1,1.85,16,53 52\r\n"},
-        {"SIGTERM during the third label", 3, "", -1, 9600, SIGTERM, 128 + SIGTERM,
+        {"SIGTERM during the third label", 3, {2, 3}, "", -1, 9600, SIGTERM, 128 + SIGTERM,
          "2026-12-24T08:00:10+00:00,ivanov,lab-7,broken off,2,1,1.85,10,53\r\n"},
-        {"Esc before any answer", 0, esc, -1, -1, 0, 0, ""},
-        {"SIGTERM before any answer", 0, "", -1, 1000, SIGTERM, 128 + SIGTERM, ""},
+        {"Esc before any answer", 0, {}, esc, -1, -1, 0, 0, ""},
+        {"SIGTERM before any answer", 0, {}, "", -1, 1000, SIGTERM, 128 + SIGTERM, ""},
+        // An answer is in the record from its Enter on: an ending during its warning writes it. Questions 1
+        // and 2 wrong (operations 54 and 53): the first warning runs 2000-7000, the second 9000-14000.
+        {"a hang-up in the first warning", 2, {1, 2}, "", -1, 4000, SIGHUP, 128 + SIGHUP,
+         "2026-12-24T08:00:04+00:00,ivanov,lab-7,broken off,1,0,0.00,4,54\r\n"},
+        {"SIGTERM in the first warning", 2, {1, 2}, "", -1, 2001, SIGTERM, 128 + SIGTERM,
+         "2026-12-24T08:00:02+00:00,ivanov,lab-7,broken off,1,0,0.00,2,54\r\n"},
+        {"a hang-up in the second warning", 2, {1, 2}, "", -1, 13900, SIGHUP, 128 + SIGHUP,
+         "2026-12-24T08:00:14+00:00,ivanov,lab-7,broken off,2,0,0.00,14,54 53\r\n"},
+        {"SIGTERM in the second warning", 2, {1, 2}, "", -1, 9001, SIGTERM, 128 + SIGTERM,
+         "2026-12-24T08:00:09+00:00,ivanov,lab-7,broken off,2,0,0.00,9,54 53\r\n"},
+        {"Ctrl-C in the second warning", 2, {1, 2}, "", 11000, -1, 0, 255,
+         "2026-12-24T08:00:11+00:00,ivanov,lab-7,broken off,2,0,0.00,11,54 53\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +94,7 @@ TEST_F(DrillResults, OneLineForEveryWayOfEnding)
         std::filesystem::remove(path);
         open_record_file();
         ScriptedHost host;
-        answer_questions(host, order, {2, 3}, 1, c.answered);
+        answer_questions(host, order, c.wrong, 1, c.answered);
         if (!c.then.empty()) host.type(c.then);
         host.break_at = c.break_at;
         host.ending_signal_at = c.signal_at;
@@ -91,44 +105,6 @@ TEST_F(DrillResults, OneLineForEveryWayOfEnding)
             EXPECT_EQ(text, results_header() + c.line);
         else
             EXPECT_EQ(text, "") << "no answer, no line";
-    }
-}
-
-// An answer is in the record from its Enter on: an ending during its warning
-// writes it. Questions 1 and 2 wrong (operations 54 and 53): the first warning
-// runs 2000-7000, the second 9000-14000.
-TEST_F(DrillResults, AnEndingDuringAWarningKeepsTheWrongAnswer)
-{
-    const struct {
-        const char* name;
-        long long break_at, signal_at;
-        int signal;
-        int status;
-        const char* line;
-    } cases[] = {
-        {"a hang-up in the first warning", -1, 4000, SIGHUP, 128 + SIGHUP,
-         "2026-12-24T08:00:04+00:00,ivanov,lab-7,broken off,1,0,0.00,4,54\r\n"},
-        {"SIGTERM in the first warning", -1, 2001, SIGTERM, 128 + SIGTERM,
-         "2026-12-24T08:00:02+00:00,ivanov,lab-7,broken off,1,0,0.00,2,54\r\n"},
-        {"a hang-up in the second warning", -1, 13900, SIGHUP, 128 + SIGHUP,
-         "2026-12-24T08:00:14+00:00,ivanov,lab-7,broken off,2,0,0.00,14,54 53\r\n"},
-        {"SIGTERM in the second warning", -1, 9001, SIGTERM, 128 + SIGTERM,
-         "2026-12-24T08:00:09+00:00,ivanov,lab-7,broken off,2,0,0.00,9,54 53\r\n"},
-        {"Ctrl-C in the second warning", 11000, -1, 0, 255,
-         "2026-12-24T08:00:11+00:00,ivanov,lab-7,broken off,2,0,0.00,11,54 53\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FreshRecord again;
-        std::filesystem::remove(path);
-        open_record_file();
-        ScriptedHost host;
-        answer_questions(host, order, {1, 2}, 1, 2);
-        host.break_at = c.break_at;
-        host.ending_signal_at = c.signal_at;
-        host.ending_signal = c.signal;
-        EXPECT_EQ(run_recorded_drill(host, order), c.status);
-        EXPECT_EQ(read_file(path), results_header() + c.line);
     }
 }
 

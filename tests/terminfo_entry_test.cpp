@@ -39,14 +39,20 @@ const struct {
     const char* term;
 } entries[] = {{"a FIFO", "fifoterm"}, {"a link to the terminal", "ttyterm"}};
 
+// The drill started with $TERMINFO at `folder`.
+PtyLaunch looking_in(const BlockingEntries& folder)
+{
+    PtyLaunch launch;
+    launch.environment = {"TERMINFO=" + folder.root.string()};
+    return launch;
+}
+
 TEST(TerminfoEntry, OneThatWouldBlockIsPassedOverAtOnce)
 {
     BlockingEntries folder;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
-        PtyLaunch launch;
-        launch.environment = {"TERMINFO=" + folder.root.string()};
-        PtySession session({}, 25, 80, e.term, launch);
+        PtySession session({}, 25, 80, e.term, looking_in(folder));
         ASSERT_TRUE(session.wait_for_text(title_text, 3000)) << "the title screen within 3 s\n" << session.view.dump();
         kill(session.pid, SIGTERM);
         ASSERT_TRUE(session.wait_exit(1000));
@@ -63,9 +69,7 @@ TEST(TerminfoEntry, SigtermDuringTheStartUpEndsItWithTheModeBack)
     BlockingEntries folder;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
-        PtyLaunch launch;
-        launch.environment = {"TERMINFO=" + folder.root.string()};
-        PtySession session({}, 25, 80, e.term, launch);
+        PtySession session({}, 25, 80, e.term, looking_in(folder));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (session.output.find(startup_query) == std::string::npos && std::chrono::steady_clock::now() < until)
             session.pump(1);
