@@ -27,7 +27,13 @@ std::string csv_field(std::string_view text)
     std::string clean = printable(text);
     // A spreadsheet takes a cell starting so for a formula; the apostrophe
     // makes it text there (and the instructor's report takes it off again).
-    if (!clean.empty() && std::string_view("=+-@").find(clean[0]) != std::string_view::npos) clean.insert(0, 1, '\'');
+    // A name of its own that starts with that apostrophe keeps it as an
+    // escape, so that the report cannot take it off.
+    const auto formula_start = [](char c) { return std::string_view("=+-@").find(c) != std::string_view::npos; };
+    if (!clean.empty() && formula_start(clean[0]))
+        clean.insert(0, 1, '\'');
+    else if (clean.size() >= 2 && clean[0] == '\'' && formula_start(clean[1]))
+        clean.replace(0, 1, "\\x27");
     if (clean.find_first_of(",\"") == std::string::npos) return clean;
     std::string quoted = "\"";
     for (char c : clean) {

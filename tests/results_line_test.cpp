@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "quiz/results_line.h"
+#include "report/results_reader.h"
 #include "tests/time_zone.h"
 
 namespace {
@@ -42,6 +43,7 @@ TEST(ResultsLine, FieldsAreEscapedMadeInertAndQuoted)
         {"=a,b", "\"'=a,b\""},
         {"a=b", "a=b"},  // only the first character starts a formula
         {"'quoted", "'quoted"},
+        {"'=own", "\\x27=own"},  // its own apostrophe before a formula sign: escaped, so it is read back
         {"\t=1", "\\x09=1"},  // escaped first: a backslash starts no formula
     };
     for (const auto& c : cases) {
@@ -67,6 +69,23 @@ TEST(ResultsLine, ALoginAndAHostNameThatCouldActOnTheInstructor)
         SCOPED_TRACE(c.fields);
         DrillResult result{1798099200, c.login, c.host, DrillEnding::quit, 3, 2, 9, {5}};
         EXPECT_EQ(results_line(result), std::string("2026-12-24T11:00:00+03:00,") + c.fields + ",quit,3,2,3.70,9,5\r\n");
+    }
+}
+
+// What the line writes, the instructor's report reads back as it was.
+TEST(ResultsLine, TheReportReadsTheNamesBackAsTheyWere)
+{
+    const std::string names[] = {
+        "ivanov", "=cmd|' /C calc'!A0", "lab\x1b[31m", "ivanov\a\a", "=2+3,\"x\"", "o\"brien, k", "-x", "+y", "@h",
+        "dom\\user", "two\r\nlines", "bad \xff byte", "c1 \xc2\x9b", "Иванов И. И.", "'=already",
+    };
+    for (const std::string& login : names) {
+        SCOPED_TRACE(login);
+        DrillResult result{1798099200, login, "host " + login, DrillEnding::quit, 3, 2, 9, {5}};
+        const RecordedDrills file = read_results(results_header() + results_line(result));
+        ASSERT_EQ(file.drills.size(), 1u) << results_line(result);
+        EXPECT_EQ(file.names.at(file.drills[0].login), login);
+        EXPECT_EQ(file.names.at(file.drills[0].host), "host " + login);
     }
 }
 
