@@ -1,11 +1,12 @@
 #include "hosts/posix/terminfo_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
