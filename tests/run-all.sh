@@ -103,7 +103,7 @@ gzip -t "$unpacked"/usr/share/doc/debit-credit/changelog.gz
 page="$unpacked"/usr/share/man/man1/debit-credit.1.gz
 for check in "C.UTF-8:Debet (Дебет) for debit" "C:Debet (Debet) for debit"; do
   locale=${check%%:*} label=${check#*:}
-  text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1)
+  text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1 | tr -s ' ')  # justified lines: one blank between words
   if ! grep -q "^debit-credit $version " <<<"$text" || ! grep -qF "$label" <<<"$text" \
     || grep -q 'warning:' <<<"$text"; then
     echo "the manual page in the $locale locale:" >&2
