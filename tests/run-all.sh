@@ -21,7 +21,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libcl
   python3 python3-html5lib emscripten fonts-dejavu-core)
 # Everything is installed without its recommendations (wine's are for graphics, sound and fonts; dpkg-dev's for
 # signing and fakeroot, which these builds do not use) but the browser, whose fonts and GL drivers are what the
-# report page's test was tried with.
+# page tests were tried with.
 with_recommendations=(chromium)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=() missing_with_recommendations=()
