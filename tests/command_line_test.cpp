@@ -36,7 +36,7 @@ std::string read_all(int fd)
 enum class Out { pipe, full_disk, closed };
 
 // Runs the program with pipes for its output (unless told otherwise) and no terminal at all;
-// `environment` ("NAME=value") is added to the test's own.
+// `environment` ("NAME=value") is added to the test's own, whose locale is C.UTF-8.
 Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
              const std::vector<std::string>& environment = {})
 {
@@ -50,6 +50,9 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
         dup2(err[1], 2);
         if (where == Out::full_disk) dup2(open("/dev/full", O_WRONLY), 1);
         if (where == Out::closed) close(1);
+        // The locale is the case's alone, not the one the tests run in.
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"}) unsetenv(variable);
+        setenv("LANG", "C.UTF-8", 1);
         for (const std::string& variable : environment) putenv(strdup(variable.c_str()));
         std::string path = program_path();
         std::vector<char*> argv{path.data()};

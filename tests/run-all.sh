@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing, builds, and runs every
-# test: the normal build, the web page in headless Chromium, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for
-# a bounded time, the run command of the README as on a machine without the
-# test packages, and the Windows program cross-built with its in-process
-# tests, run under wine.
+# test: the normal build, its cpack package and the Debian source package
+# (lintian, reproducibility, hardening), the web page in headless Chromium,
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# fuzz target for a bounded time, the run command of the README as on a
+# machine without the test packages, and the Windows program cross-built
+# with its in-process tests, run under wine.
 # Every build here asks for its parts explicitly (a missing package is an
 # error) and turns warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A UTF-8 locale for every stage, whatever the caller's, or none: the tests write Cyrillic, wine maps Cyrillic
+# file names through it, and where a test compares a system message it is the C locale's English one.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
+
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
-  dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
-  python3 python3-html5lib chromium emscripten fonts-dejavu-core)
-missing=()
+  build-essential debhelper dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
+  python3 python3-html5lib emscripten fonts-dejavu-core)
+# Everything is installed without its recommendations (wine's are for graphics, sound and fonts; dpkg-dev's for
+# signing and fakeroot, which these builds do not use) but the browser, whose fonts and GL drivers are what the
+# page tests were tried with.
+with_recommendations=(chromium)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+missing=() missing_with_recommendations=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  installed "$package" || missing+=("$package")
+done
+for package in "${with_recommendations[@]}"; do
+  installed "$package" || missing_with_recommendations+=("$package")
 done
 # npm for the web page's packages: Debian's, unless a node that brings its own is installed.
 command -v npm >/dev/null || missing+=(npm)
-if ((${#missing[@]})); then
+if ((${#missing[@]} + ${#missing_with_recommendations[@]})); then
+  all_missing="${missing[*]} ${missing_with_recommendations[*]}"
   if [ "$(id -u)" = 0 ]; then
-    echo "installing: ${missing[*]}"
+    echo "installing: $all_missing"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    if ((${#missing[@]})); then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+    if ((${#missing_with_recommendations[@]})); then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing_with_recommendations[@]}" >/dev/null
+    fi
   else
-    echo "missing packages: ${missing[*]}; install them as root with: apt-get install ${missing[*]}" >&2
+    echo "missing packages: $all_missing; install them as root with: apt-get install --no-install-recommends" \
+      "${missing[*]} && apt-get install ${missing_with_recommendations[*]}" >&2
     exit 1
   fi
 fi
@@ -39,18 +60,42 @@ cmake -S . -B build -G Ninja -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=ON -DC
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== the Debian package: built, checked with lintian, unpacked and run"
+# The program is hardened as Debian builds its packages: position-independent, relocations read-only and bound
+# at start-up, the stack protector and fortified calls in use.
+check_hardening() {
+  local program=$1 headers dynamic
+  headers=$(readelf -hlW "$program")
+  dynamic=$(readelf -dW --dyn-syms "$program")
+  if ! grep -q 'Type: *DYN' <<<"$headers" || ! grep -q GNU_RELRO <<<"$headers" \
+    || ! grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || ! grep -q '__stack_chk_fail' <<<"$dynamic" \
+    || ! grep -q '__[a-z]*_chk@' <<<"$dynamic"; then
+    echo "$program is not hardened (PIE, RELRO, BIND_NOW, stack protector, fortified calls):" >&2
+    grep -E 'Type:|RELRO|FLAGS|_chk' <<<"$headers$dynamic" >&2
+    exit 1
+  fi
+  echo "hardened: $program"
+}
+
+echo "== the cpack package: built twice and the same, checked with lintian, unpacked and run"
 (cd build && cpack -G DEB >/dev/null)
 deb=build/debit-credit_${version}_$(dpkg --print-architecture).deb
-lintian --fail-on error "$deb"
+mv "$deb" "$deb.first"
+(cd build && cpack -G DEB >/dev/null)
+if ! cmp "$deb.first" "$deb"; then
+  echo "two cpack runs made different packages" >&2
+  exit 1
+fi
+rm "$deb.first"
+lintian --pedantic --fail-on error,warning "$deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6'
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
-printed=$("$unpacked"/usr/bin/debit-credit --version)
+printed=$("$unpacked"/usr/bin/debit-credit --version | head -n 1)
 if [ "$printed" != "debit-credit $version" ]; then
   echo "the packaged program printed '$printed', not 'debit-credit $version'" >&2
   exit 1
 fi
+check_hardening "$unpacked"/usr/bin/debit-credit
 test -s "$unpacked"/usr/share/doc/debit-credit/copyright
 gzip -t "$unpacked"/usr/share/doc/debit-credit/changelog.gz
 # The manual page, in a UTF-8 locale and in one without Cyrillic letters: no
@@ -58,7 +103,7 @@ gzip -t "$unpacked"/usr/share/doc/debit-credit/changelog.gz
 page="$unpacked"/usr/share/man/man1/debit-credit.1.gz
 for check in "C.UTF-8:Debet (Дебет) for debit" "C:Debet (Debet) for debit"; do
   locale=${check%%:*} label=${check#*:}
-  text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1)
+  text=$(LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1 | tr -s ' ')  # justified lines: one blank between words
   if ! grep -q "^debit-credit $version " <<<"$text" || ! grep -qF "$label" <<<"$text" \
     || grep -q 'warning:' <<<"$text"; then
     echo "the manual page in the $locale locale:" >&2
@@ -67,7 +112,49 @@ for check in "C.UTF-8:Debet (Дебет) for debit" "C:Debet (Debet) for debit";
   fi
 done
 rm -rf "$unpacked"
-echo "package: $deb, $printed"
+echo "package: $deb, $(stat -c %s "$deb") bytes, $printed"
+
+echo "== the Debian source package: dpkg-buildpackage in a copy of the tree, with the quick tests and with nocheck"
+debian_build=$(mktemp -d)
+# The tracked files and the new ones not ignored, as they are in the working tree.
+mkdir "$debian_build"/with-tests "$debian_build"/nocheck
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+  if [ -e "$file" ]; then printf '%s\0' "$file"; fi
+done | (mkdir "$debian_build"/with-tests/debit-credit && tar -c --null -T - | tar -x -C "$debian_build"/with-tests/debit-credit)
+cp -a "$debian_build"/with-tests/debit-credit "$debian_build"/nocheck/
+log=$debian_build/build.log
+if ! (cd "$debian_build"/with-tests/debit-credit && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc >"$log" 2>&1); then
+  tail -n 60 "$log" >&2
+  echo "dpkg-buildpackage failed" >&2
+  exit 1
+fi
+# Every quick test ran (none found would say so instead).
+grep '^100% tests passed' "$log"
+if ! (cd "$debian_build"/nocheck/debit-credit \
+  && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b >"$log" 2>&1); then
+  tail -n 60 "$log" >&2
+  echo "dpkg-buildpackage with nocheck failed" >&2
+  exit 1
+fi
+if grep -q 'tests passed' "$log"; then
+  echo "the nocheck build ran tests" >&2
+  exit 1
+fi
+changes=$debian_build/with-tests/debit-credit_${version}_$(dpkg --print-architecture).changes
+lintian --pedantic --fail-on error,warning "$changes"
+deb=$debian_build/with-tests/debit-credit_${version}_$(dpkg --print-architecture).deb
+# The same package with or without the tests built.
+cmp "$deb" "$debian_build"/nocheck/"$(basename "$deb")"
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+check_hardening "$unpacked"/usr/bin/debit-credit
+printed=$("$unpacked"/usr/bin/debit-credit --version | head -n 1)
+if [ "$printed" != "debit-credit $version" ]; then
+  echo "the Debian package's program printed '$printed', not 'debit-credit $version'" >&2
+  exit 1
+fi
+echo "Debian package: $(basename "$deb"), $(stat -c %s "$deb") bytes; source $(stat -c %s "$debian_build"/with-tests/debit-credit_"$version".tar.xz) bytes"
+rm -rf "$unpacked" "$debian_build"
 
 echo "== the static program: linked statically, stripped, and the terminal tests run against it"
 cmake -S . -B build-static -G Ninja -DDEBIT_CREDIT_STATIC=ON -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=OFF \
@@ -123,7 +210,7 @@ log=$(mktemp)
 cmake -S . -B build-bare -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/bare-machine.cmake" >"$log"
 grep -x -- '-- Left out the tests (.*) and the frame benchmark (.*); the program is built without them' "$log"
 cmake --build build-bare >/dev/null
-printed=$(./build-bare/debit-credit --version)
+printed=$(./build-bare/debit-credit --version | head -n 1)
 if [ "$printed" != "debit-credit $version" ]; then
   echo "--version printed '$printed', not 'debit-credit $version'" >&2
   exit 1
