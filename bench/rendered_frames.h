@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "terminal/control_sequences.h"
-#include "terminal/mode_sequences.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/terminal_traits.h"
 #include "console/host.h"
 #include "bench/drill_frames.h"
 
-// What the terminal host writes once, before the first frame: the modes and
-// the cursor's shape (the start-up query, a question and no part of a frame,
-// left out).
-constexpr std::size_t mode_entering_bytes = sizeof enter_sequence - 1 + cursor_blinking_underline.size();
+// What the terminal host writes once, with the first frame: the modes of a
+// terminal that answered nothing (the cursor hidden), the start-up query, a
+// question and no part of a frame, left out.
+inline const std::size_t mode_entering_bytes = [] {
+    EnteredModes modes;
+    add_screen_modes(modes);
+    add_cursor_mode(modes, cursor_rule({}, false));
+    return entering_bytes(modes).size();
+}();
 
 // A frame may cost at most this many times its lower bound.
 constexpr double bound_limit = 1.25;

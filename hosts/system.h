@@ -27,6 +27,6 @@ std::string computer_name();
 
 // The traits of the terminal the program runs on: TERM, COLORTERM, its
 // terminfo entry, the locale's character set (UTF-8 where that cannot show
-// Cyrillic) and whether it confirmed true colour (`true_color_confirmed`, or
-// the host's own start-up question).
-TerminalTraits host_terminal_traits(bool true_color_confirmed);
+// Cyrillic) and what it answered the host's own start-up question (true
+// colour, synchronized output).
+TerminalTraits host_terminal_traits();

@@ -220,6 +220,6 @@ int run_command_line(int argc, char** argv)
     }
     Host* host = open_terminal_host();
     if (!host) return 1;
-    open_console(*host, host_terminal_traits(false));
+    open_console(*host, host_terminal_traits());
     start_program(time_of_day_ms());
 }

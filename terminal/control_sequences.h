@@ -151,14 +151,24 @@ template <class Sink> void private_mode(Sink& out, int mode, bool on)
 }
 
 // DEC private modes the program sets.
-constexpr int synchronized_update_mode = 2026;  // the terminal holds the screen until reset
+constexpr int cursor_visible_mode = 25;            // DECTCEM
+constexpr int alternate_screen_mode = 1049;        // the screen of its own, the shell's saved beside it
+constexpr int bracketed_paste_mode = 2004;         // a paste comes marked, so that it cannot answer
+constexpr int synchronized_update_mode = 2026;     // the terminal holds the screen until reset
 
-// DECSCUSR: the cursor's shape; 3 is a blinking underline, 0 the terminal's default
-// (which some terminals take for a blinking block, not for the shape the user set).
-constexpr std::string_view cursor_blinking_underline = "\x1b[3 q";
-constexpr std::string_view cursor_shape_default = "\x1b[0 q";
+// CUP to the top left corner.
+template <class Sink> void cursor_home(Sink& out) { out.put("\x1b[H"); }
+
+// DECSCUSR: the cursor's shape, 1 to 6; 0 the terminal's default (which some
+// terminals take for a blinking block, not for the shape the user set).
+template <class Sink> void cursor_shape(Sink& out, int shape)
+{
+    out.put(csi);
+    out.put_number(shape);
+    out.put(" q");
+}
+constexpr int cursor_blinking_underline = 3;
 
 // The progressive keyboard enhancement protocol: push flags 1 (disambiguate
 // escape codes: Esc, and Ctrl with a letter, sent as CSI u keys), pop them.
-constexpr std::string_view keyboard_disambiguate_on = "\x1b[>1u";
-constexpr std::string_view keyboard_disambiguate_off = "\x1b[<u";
+template <class Sink> void keyboard_disambiguate(Sink& out, bool on) { out.put(on ? "\x1b[>1u" : "\x1b[<u"); }

@@ -377,7 +377,7 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
     shown.pen_bg = writer.pen.bg;
     shown.pen_blink = writer.pen.blink;
 
-    if (out.size() > sync_frame_bytes) {
+    if (shown.synchronized_output && out.size() > sync_frame_bytes) {
         std::string framed;
         Emitter marks{framed};
         framed.reserve(out.size() + 16);

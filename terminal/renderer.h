@@ -15,8 +15,9 @@
 #include "terminal/colors.h"
 #include "terminal/terminal_size.h"
 
-// Frames longer than this are wrapped in synchronized-update marks; a
-// shorter one reaches the terminal in one read anyway.
+// Frames longer than this are wrapped in synchronized-update marks, on a
+// terminal that holds the screen for them; a shorter one reaches the
+// terminal in one read anyway.
 constexpr std::size_t sync_frame_bytes = 256;
 
 // Where the console's screen sits on the terminal.
@@ -33,6 +34,7 @@ struct ShownTerminal {
     ColorMode mode = ColorMode::standard_16;
     bool background_erase = true;  // false: erases fill with the default colour, blanks are written instead
     Charset charset = Charset::utf8;
+    bool synchronized_output = false;  // the terminal said it holds the screen between the marks
     bool valid = false;         // false: repaint everything in the next frame
     TerminalSize size{0, 0};
     Screen screen;              // the console cells as the terminal shows them

@@ -8,11 +8,18 @@ namespace {
 // The terminal family: TERM up to its first '-' or '.'.
 std::string_view family(std::string_view term) { return term.substr(0, term.find_first_of("-.")); }
 
+} // namespace
+
+bool linux_console(std::string_view term) { return family(term) == "linux"; }
+
+namespace {
+
 bool known_to_draw_only_16(std::string_view term)
 {
     const std::string_view name = family(term);
     if (name.size() > 2 && name.starts_with("vt") && std::isdigit(static_cast<unsigned char>(name[2]))) return true;
-    for (std::string_view known : {"linux", "ansi", "pcansi", "cons25", "cygwin", "sun", "wsvt25", "hurd", "dumb"})
+    if (linux_console(term)) return true;
+    for (std::string_view known : {"ansi", "pcansi", "cons25", "cygwin", "sun", "wsvt25", "hurd", "dumb"})
         if (name == known) return true;
     return term.empty() || term.ends_with("-16color") || term.ends_with("-mono") || term.ends_with("-m");
 }

@@ -13,7 +13,11 @@ struct TerminalTraits {
     ColorMode colors = ColorMode::standard_16;
     bool background_erase = true;  // erased cells take the current background
     Charset charset = Charset::utf8;
+    bool synchronized_output = false;  // the terminal said it supports synchronized update (mode 2026)
 };
+
+// The Linux console, by the terminal's family (linux, linux-16color, linux-m ...).
+bool linux_console(std::string_view term);
 
 // The colours:
 // - the Linux console (its palette is the PC's own), terminals known to have

@@ -185,13 +185,22 @@ int PtySession::input_left() const
     return count;
 }
 
-long long PtySession::bytes_written() const
+namespace {
+
+// One count from the process's /proc/PID/io; -1 when it cannot be read.
+long long io_count(pid_t pid, const std::string& name)
 {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     for (std::string line; std::getline(io, line);)
-        if (line.rfind("wchar:", 0) == 0) return std::stoll(line.substr(6));
+        if (line.rfind(name + ":", 0) == 0) return std::stoll(line.substr(name.size() + 1));
     return -1;
 }
+
+} // namespace
+
+long long PtySession::bytes_written() const { return io_count(pid, "wchar"); }
+
+long long PtySession::write_calls() const { return io_count(pid, "syscw"); }
 
 void PtySession::stop()
 {

@@ -58,6 +58,8 @@ struct PtySession {
     int input_left() const;
     // Bytes the program has written so far, to any file.
     long long bytes_written() const;
+    // Write calls the program has made so far, to any file.
+    long long write_calls() const;
     // Stops the program with SIGSTOP and waits until it is stopped.
     void stop();
     // The program's resident size in kB.

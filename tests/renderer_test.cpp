@@ -187,24 +187,35 @@ TEST(Renderer, ResizingRepaintsEverythingAndCentresAgain)
     }
 }
 
+// Marks only where the terminal said it holds the screen for them.
 TEST(Renderer, LargeFramesAreSynchronizedUpdates)
 {
-    RenderedConsole rendered({80, 25}, ColorMode::standard_16);
-    set_background(blue);
-    clear_window();
-    for (int row = 1; row <= 10; ++row) {
-        move_to(row, row);
-        write_text("Лабораторная работа номер 2 ( часть 1 )");
+    for (bool supported : {true, false}) {
+        SCOPED_TRACE(supported ? "the terminal holds the screen" : "the terminal said nothing of mode 2026");
+        TerminalTraits traits{ColorMode::standard_16};
+        traits.synchronized_output = supported;
+        RenderedConsole rendered({80, 25}, traits);
+        set_background(blue);
+        clear_window();
+        for (int row = 1; row <= 10; ++row) {
+            move_to(row, row);
+            write_text("Лабораторная работа номер 2 ( часть 1 )");
+        }
+        rendered.present();
+        const std::string& first = rendered.host.frames.back();
+        ASSERT_GT(first.size(), sync_frame_bytes);
+        if (supported) {
+            EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
+            EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+        } else {
+            EXPECT_EQ(first.find("\x1b[?2026"), std::string::npos);
+        }
+        EXPECT_EQ(rendered.mismatch(), "");
+        move_to(1, 3);
+        write_text("x");
+        rendered.present();
+        EXPECT_EQ(rendered.host.frames.back().find("\x1b[?2026"), std::string::npos) << "a one-cell change needs no marks";
     }
-    rendered.present();
-    const std::string& first = rendered.host.frames.back();
-    ASSERT_GT(first.size(), sync_frame_bytes);
-    EXPECT_EQ(first.substr(0, 8), "\x1b[?2026h");
-    EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
-    move_to(1, 3);
-    write_text("x");
-    rendered.present();
-    EXPECT_EQ(rendered.host.frames.back().find("\x1b[?2026"), std::string::npos) << "a one-cell change needs no marks";
 }
 
 } // namespace

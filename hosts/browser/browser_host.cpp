@@ -106,7 +106,7 @@ Host* open_terminal_host()
     return &host;
 }
 
-TerminalTraits host_terminal_traits(bool)
+TerminalTraits host_terminal_traits()
 {
     TerminalTraits traits;
     traits.colors = ColorMode::true_color;

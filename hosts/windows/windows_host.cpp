@@ -13,7 +13,7 @@
 
 #include "terminal/control_sequences.h"
 #include "terminal/key_decoder.h"
-#include "terminal/mode_sequences.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/terminal_traits.h"
 #include "terminal/utf8.h"
 #include "hosts/locale_charset.h"
@@ -322,7 +322,7 @@ void put_text(std::FILE* to, std::string_view utf8)
     std::fwrite(utf8.data(), 1, utf8.size(), to);
 }
 
-TerminalTraits host_terminal_traits(bool true_color_confirmed)
+TerminalTraits host_terminal_traits()
 {
     // The classic console and Windows Terminal both draw the 256-colour
     // palette; true colour where it is announced. Erased cells take the
@@ -330,7 +330,7 @@ TerminalTraits host_terminal_traits(bool true_color_confirmed)
     const char* colorterm_variable = std::getenv("COLORTERM");
     const std::string_view colorterm = colorterm_variable ? colorterm_variable : "";
     TerminalTraits traits;
-    traits.colors = true_color_confirmed || colorterm == "truecolor" || colorterm == "24bit" ? ColorMode::true_color
+    traits.colors = colorterm == "truecolor" || colorterm == "24bit" ? ColorMode::true_color
                                                                                              : ColorMode::indexed_256;
     traits.background_erase = true;
     traits.charset = Charset::utf8;
@@ -399,7 +399,13 @@ Host* open_terminal_host()
     wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&output_lock);
     QueryPerformanceFrequency(&host.ticks_per_second);
-    restore_wide = utf16_of(std::string(restore_sequence) + std::string(shaped ? cursor_shape_default : ""));
+    // The blinking underline only where the console gives its own shape back for DECSCUSR 0.
+    static EnteredModes modes;
+    add_screen_modes(modes);
+    CursorRule cursor;
+    cursor.underline = shaped;
+    add_cursor_mode(modes, cursor);
+    restore_wide = utf16_of(restoring_bytes(modes));
     InterlockedExchange(&taken_over, 1);
 
     // A stack overflow still leaves the fault filter room to run.
@@ -410,7 +416,7 @@ Host* open_terminal_host()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 
     SetConsoleMode(console_in, drill_input_mode(saved_input_mode));
-    write_console(console_out, std::string(enter_sequence) + std::string(shaped ? cursor_blinking_underline : ""));
+    write_console(console_out, entering_bytes(modes));
     host.read_size();
     return &host;
 }
