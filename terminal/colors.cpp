@@ -16,7 +16,7 @@ constexpr Rgb vga[16] = {
 // PC palette order (blue first) to the ANSI order (red first).
 constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-Rgb xterm_256(int index)
+constexpr Rgb xterm_256(int index)
 {
     if (index >= 232) {
         int level = 8 + 10 * (index - 232);
@@ -27,19 +27,16 @@ Rgb xterm_256(int index)
     return {levels[cube / 36], levels[cube / 6 % 6], levels[cube % 6]};
 }
 
-} // namespace
-
-int nearest_256(int color)
+// Only the colour cube and the grey ramp: indices 0-15 follow the
+// terminal's theme, so they cannot promise the VGA colour.
+constexpr int nearest_of(Rgb want)
 {
-    // Only the colour cube and the grey ramp: indices 0-15 follow the
-    // terminal's theme, so they cannot promise the VGA colour.
-    const Rgb want = vga[color & 15];
     int best = 16;
     long best_distance = -1;
     for (int index = 16; index < 256; ++index) {
-        Rgb have = xterm_256(index);
-        long dr = have.r - want.r, dg = have.g - want.g, db = have.b - want.b;
-        long distance = dr * dr + dg * dg + db * db;
+        const Rgb have = xterm_256(index);
+        const long dr = have.r - want.r, dg = have.g - want.g, db = have.b - want.b;
+        const long distance = dr * dr + dg * dg + db * db;
         if (best_distance < 0 || distance < best_distance) {
             best = index;
             best_distance = distance;
@@ -47,6 +44,20 @@ int nearest_256(int color)
     }
     return best;
 }
+
+// Worked out by the compiler: the program spends nothing on it at start-up.
+struct Nearest256 {
+    int index[16];
+};
+constexpr Nearest256 nearest_table = [] {
+    Nearest256 table{};
+    for (int color = 0; color < 16; ++color) table.index[color] = nearest_of(vga[color]);
+    return table;
+}();
+
+} // namespace
+
+int nearest_256(int color) { return nearest_table.index[color & 15]; }
 
 int terminal_color(ColorMode mode, int color)
 {

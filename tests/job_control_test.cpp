@@ -113,6 +113,7 @@ TEST(JobControl, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
     EXPECT_TRUE(modes.count(1049) && !modes[1049]) << "the shell's screen given back";
     EXPECT_TRUE(modes.count(2004) && !modes[2004]) << "bracketed paste switched off";
     EXPECT_FALSE(shell.session.view.contains(title_text)) << shell.session.view.dump();
+    EXPECT_TRUE(modes.count(25) && modes[25]) << "the cursor shown for the shell";
     EXPECT_EQ(shell.settings(), before);
 
     shell.start_step();
@@ -120,6 +121,8 @@ TEST(JobControl, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
     EXPECT_TRUE(shell.session.wait_for_text(title_text, 3000)) << "repainted after fg\n" << shell.session.view.dump();
     modes = private_modes(shell.since_mark());
     EXPECT_TRUE(modes[1049] && modes[2004]) << "the program's modes taken again";
+    // The emulator answers no question: the cursor is hidden again, as at the start.
+    EXPECT_TRUE(modes.count(25) && !modes[25]) << "the cursor not hidden again after fg";
     EXPECT_TRUE(shell.in_drill_mode());
 
     shell.start_step();

@@ -101,6 +101,8 @@ struct TempDir {
 // GNU screen's terminfo entry has no bce: erased cells would keep the outer
 // terminal's default colour. Read back on the outer terminal, every cell of
 // the title screen is blue or brown, and the green screen and the box are whole.
+// Screen has no alternate screen either: once the program is gone, what it
+// leaves is a screen in the terminal's own colours.
 TEST(OtherTerminals, TheDrillInsideGnuScreen)
 {
     const std::string screen = on_path("screen");
@@ -115,7 +117,8 @@ TEST(OtherTerminals, TheDrillInsideGnuScreen)
         ~EndSession() { (void)!std::system(command.c_str()); }
     } end_session{"SCREENDIR='" + sockets.path + "' '" + screen + "' -S " + name + " -X quit >/dev/null 2>&1"};
     PtyLaunch launch;
-    launch.command = {screen, "-q", "-S", name, program_path()};
+    // The shell stays a moment after the program (Ctrl-C ends only the program), so that what it left can be read.
+    launch.command = {screen, "-q", "-S", name, "/bin/sh", "-c", "trap '' INT; '" + program_path() + "'; sleep 3"};
     launch.environment = {"HOME=" + home.path, "SCREENDIR=" + sockets.path, "SHELL=/bin/sh"};
     PtySession session({}, 25, 80, "xterm-256color", launch);
     ASSERT_TRUE(session.wait_for_text(prompt_text, 10000)) << session.view.dump();
@@ -141,6 +144,15 @@ TEST(OtherTerminals, TheDrillInsideGnuScreen)
         }
     EXPECT_EQ(wrong, "") << v.dump();
     session.send("\x03");  // keys during the box are thrown away; Ctrl-C is not
+    const auto all_default = [&](const VtermView& view) {
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (view.cell(x, y).bg != -1) return false;
+        return true;
+    };
+    EXPECT_TRUE(session.wait_for([&](const VtermView& view) { return view.contains("^C"); }, 3000)) << v.dump();
+    EXPECT_FALSE(v.contains("[screen is terminating]")) << "read too late";
+    EXPECT_TRUE(all_default(v)) << "cells left in the drill's colours\n" << v.dump();
     EXPECT_TRUE(session.wait_exit(10000));
 }
 

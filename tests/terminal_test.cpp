@@ -127,6 +127,28 @@ TEST(Terminal, TypeAheadIsDroppedOnTheWayOut)
     }
 }
 
+// A signal ignored by whoever started the program (nohup, a shell without
+// job control) stays ignored: it neither ends the drill nor disturbs it.
+TEST(Terminal, ASignalIgnoredAtStartStaysIgnored)
+{
+    for (int sig : {SIGHUP, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyLaunch launch;
+        launch.ignored_signals = {sig};
+        PtySession session({}, 25, 80, "xterm-256color", launch);
+        ASSERT_TRUE(session.wait_for_text(prompt_text, 5000));
+        kill(session.pid, sig);
+        session.pump(300);
+        EXPECT_EQ(session.status, -1) << "ended by a signal it was to ignore";
+        EXPECT_TRUE(session.view.contains(prompt_text));
+        session.send("\x1b[C");
+        EXPECT_TRUE(session.wait_for_text("ОПРЕДЕЛИТЕ!!!", 5000)) << "the drill goes on";
+        session.send("\x03");
+        ASSERT_TRUE(session.wait_exit(5000));
+        EXPECT_EQ(status_text(session.status), status_text(255 << 8));
+    }
+}
+
 // The terminal's other side closes (the terminal program quits, the
 // connection drops) with the hang-up signal ignored, as under nohup: the
 // program sees its terminal gone and ends at once with status 1.
