@@ -17,6 +17,7 @@
 #include "terminal/renderer.h"
 #include "bench/curses_frames.h"
 #include "bench/drill_frames.h"
+#include "bench/program_run.h"
 #include "bench/rendered_frames.h"
 
 namespace {
@@ -145,6 +146,48 @@ void dump_frames(const DrillFrames& frames, TerminalSize size, const BenchTermin
     }
 }
 
+// The real program through a pseudo-terminal, step by step, beside the
+// recorded frames the steps correspond to (256 colours, 80x25). The
+// recorded first frame counts the mode-entering bytes, not the question.
+bool print_program_run(const DrillFrames& frames, const std::string& program)
+{
+    const std::vector<RenderedFrame> recorded = render_drill_frames(frames, {80, 25}, bench_terminals[1].traits);
+    // Waits of the recording: 0 title, 1 box, 2 label, 3 question, 4 debit, 5 credit, 6 debit, 7 warning.
+    const int recorded_of_step[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const struct {
+        const char* name;
+        const char* answer;
+    } terminals[] = {
+        {"a terminal that answers the sentinel only", "\x1b[?62;22c"},
+        {"a terminal that reports mode 2026", "\x1b[?2026;2$y\x1b[?62;22c"},
+        {"a terminal that answers nothing", ""},
+    };
+    bool title_ok = true;
+    std::printf("\nThe program itself through a pseudo-terminal (TERM=xterm-256color, 80x25), a short drill:\n"
+                "bytes received and write calls made, beside the recorded frame of the same step.\n");
+    for (const auto& t : terminals) {
+        const std::vector<ProgramStep> steps = run_program_in_pty(program, "xterm-256color", t.answer);
+        std::printf("\n%s\n%-36s %6s %7s %9s %10s\n", t.name, "step", "bytes", "writes", "recorded", "rec writes");
+        if (steps.empty()) {
+            std::printf("(could not be run)\n");
+            title_ok = false;
+            continue;
+        }
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            std::printf("%-36s %6zu %7lld", steps[k].name.c_str(), steps[k].bytes, steps[k].writes);
+            if (k < std::size(recorded_of_step)) {
+                const RenderedFrame& r = recorded[std::size_t(recorded_of_step[k])];
+                std::printf(" %9zu %10d", r.sent, k == 0 ? 2 : 1);
+            }
+            std::printf("\n");
+        }
+        title_ok = title_ok && steps[0].writes <= 2;
+    }
+    std::printf("\n(The program's title counts the start-up question too; the question shown and the answer's\n"
+                "step depend on the program's own order, the recorded one on a fixed one.)\n");
+    return title_ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,6 +198,23 @@ int main(int argc, char** argv)
         const std::string which = argc > 2 ? argv[2] : "";
         const int index = which == "256" ? 1 : which == "truecolor" ? 2 : which == "noerase" ? 3 : 0;
         dump_frames(frames, {80, 25}, bench_terminals[index]);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--instructions") {
+        // --instructions [path]: callgrind's count to a complete title (needs valgrind).
+        const std::string program = argc > 2 ? argv[2] : DEBIT_CREDIT_PROGRAM;
+        const long long counted = instructions_to_title(program, "\x1b[?62;22c");
+        if (counted < 0) {
+            std::printf("instructions to the title: not measured (valgrind's callgrind is needed)\n");
+            return 1;
+        }
+        std::printf("instructions to the title: %.2f M (%s)\n", double(counted) / 1e6, program.c_str());
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--program") {
+        // --program [path]: this table alone, for the program built here or another build of it.
+        const bool title_ok = print_program_run(frames, argc > 2 ? argv[2] : DEBIT_CREDIT_PROGRAM);
+        std::printf("the title in at most two writes: %s\n", title_ok ? "yes" : "NO");
         return 0;
     }
     const int project_fd = open("/dev/null", O_WRONLY);
@@ -198,11 +258,13 @@ int main(int argc, char** argv)
             }
         }
     }
+    const bool title_ok = print_program_run(frames, DEBIT_CREDIT_PROGRAM);
     std::printf("\n(The first frame's bytes and writes include the one write that enters the program's mode;\n"
                 "xbound is the frame's own bytes over its bound.)\n");
     std::printf("every frame within %.2f x bound: %s\n", bound_limit, bytes_ok ? "yes" : "NO");
     std::printf("arrow toggles within 1.15 x bound: %s\n", toggle_ok ? "yes" : "NO");
     std::printf("one write per frame: %s\n", writes_ok ? "yes" : "NO");
     std::printf("toggle built in at most 1/10 of ncurses' refresh: %s\n", time_ok ? "yes" : "NO");
+    std::printf("the program's title in at most two writes: %s\n", title_ok ? "yes" : "NO");
     return 0;
 }

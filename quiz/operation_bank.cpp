@@ -87,7 +87,7 @@ void load_bank()
             ++kept;
         }
         text.resize(end);
-        bank.entries[i] = {text, character_count(text)};
+        bank.entries[i] = {text, kept};  // the characters just counted
     }
 }
 

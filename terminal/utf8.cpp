@@ -3,6 +3,7 @@
 std::u32string decode_utf8(std::string_view text)
 {
     std::u32string out;
+    out.reserve(text.size());  // never more characters than bytes
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
