@@ -255,10 +255,16 @@ TEST(Startup, TheTitleGoesOutOnce)
         SCOPED_TRACE(answer.empty() ? "no answer" : answer);
         PtySession session({});
         ASSERT_TRUE(query_seen(session));
+        // The title cannot have gone out yet: it waits for the answers, or for their time to pass.
+        [[maybe_unused]] const long long asked = session.write_calls();
+        EXPECT_EQ(session.output.find("\x1b[?1049h"), 0u) << "the question before the mode";
         session.send(answer);
         ASSERT_TRUE(session.wait_for_text(prompt_text, 5000)) << session.view.dump();
         session.pump(500);  // a second painting would come with the first wait
-        EXPECT_LE(session.write_calls(), 2) << "writes to a complete title";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's run-time writes too, to its own pipes
+        EXPECT_EQ(asked, 1) << "the mode and the question in more than one write";
+        EXPECT_LE(session.write_calls() - asked, 1) << "writes after the question to a complete title";
+#endif
         // UTF-8 text the title holds once, wherever the frame is cut.
         EXPECT_EQ(count(session.output, "Кафедра"), 1u) << "the title sent more than once";
         session.send("\x1b");
