@@ -172,3 +172,13 @@ constexpr int cursor_blinking_underline = 3;
 // The progressive keyboard enhancement protocol: push flags 1 (disambiguate
 // escape codes: Esc, and Ctrl with a letter, sent as CSI u keys), pop them.
 template <class Sink> void keyboard_disambiguate(Sink& out, bool on) { out.put(on ? "\x1b[>1u" : "\x1b[<u"); }
+
+// The start-up questions: the keyboard protocol's flags (CSI ? u), the
+// cursor's shape (DECRQSS for DECSCUSR), whether synchronized update is known
+// (DECRQM 2026), the terminal's name and version (XTVERSION), and primary
+// device attributes, which every terminal answers.
+constexpr std::string_view keyboard_protocol_query = "\x1b[?u";
+constexpr std::string_view cursor_style_query = "\x1bP$q q\x1b\\";
+constexpr std::string_view synchronized_output_query = "\x1b[?2026$p";
+constexpr std::string_view version_query = "\x1b[>0q";
+constexpr std::string_view sentinel_query = "\x1b[c";

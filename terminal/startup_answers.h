@@ -15,11 +15,8 @@
 #include <string>
 #include <string_view>
 
-constexpr std::string_view keyboard_protocol_query = "\x1b[?u";
-constexpr std::string_view cursor_style_query = "\x1bP$q q\x1b\\";
-constexpr std::string_view synchronized_output_query = "\x1b[?2026$p";
-constexpr std::string_view version_query = "\x1b[>0q";
-constexpr std::string_view sentinel_query = "\x1b[c";
+#include "terminal/control_sequences.h"
+
 // The longest the start-up waits for the answers, in all.
 constexpr long long startup_wait_ms = 100;
 // For this long after the wait, answers that come late are still taken out of the input.
