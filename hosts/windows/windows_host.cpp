@@ -334,6 +334,9 @@ TerminalTraits host_terminal_traits()
                                                                                              : ColorMode::indexed_256;
     traits.background_erase = true;
     traits.charset = Charset::utf8;
+    // The console is asked nothing: large frames keep their synchronized-update
+    // marks, which Windows Terminal holds the screen for and the classic console passes over.
+    traits.synchronized_output = true;
     return traits;
 }
 
