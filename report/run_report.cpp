@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hosts/locale_charset.h"
 #include "hosts/results_file.h"
+#include "hosts/system_reason.h"
 #include "quiz/operation_bank.h"
 #include "report/html_report.h"
 #include "report/report_texts.h"
@@ -86,5 +86,5 @@ int run_report(const ReportRequest& request)
     errno = 0;
     put_text(stdout, text_report(figures, request.results, selection));
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    return failed("не удалось вывести отчёт", std::strerror(errno));
+    return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }

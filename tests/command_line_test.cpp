@@ -213,6 +213,7 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
         {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
         {{"--report", "/no/file"}, {generated, "LC_ALL=ru_RU.CP866"}, 1, Charset::cp866, nullptr, "нет такого файла"},
+        {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, full_disk, Out::full_disk},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
         // Not installed: the set the name spells, refused as an installed one is when it has no Cyrillic;
         // a name with none, UTF-8.
