@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -138,7 +137,8 @@ std::string reading_failure_reason(int error)
 
 std::string unescaped_field(std::string_view field)
 {
-    if (field.size() >= 2 && field[0] == '\'' && std::strchr("=+-@", field[1])) field.remove_prefix(1);
+    if (field.size() >= 2 && field[0] == '\'' && std::string_view("=+-@").find(field[1]) != std::string_view::npos)
+        field.remove_prefix(1);
     std::string out;
     out.reserve(field.size());
     for (std::size_t at = 0; at < field.size(); ++at) {

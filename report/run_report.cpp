@@ -2,10 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "hosts/locale_charset.h"
 #include "hosts/results_file.h"
+#include "hosts/system_reason.h"
 #include "quiz/operation_bank.h"
 #include "report/html_report.h"
 #include "report/report_texts.h"
@@ -42,6 +48,19 @@ std::string write_page(const std::string& path, const std::string& page)
     return "";
 }
 
+// The two names are one file that exists (the page would overwrite the results).
+bool same_file(const std::string& one, const std::string& other)
+{
+#ifdef _WIN32
+    const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+    std::error_code error;
+    return std::filesystem::equivalent(path(one), path(other), error);
+#else
+    struct stat a {}, b {};
+    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+#endif
+}
+
 } // namespace
 
 int run_report(const ReportRequest& request)
@@ -71,6 +90,12 @@ int run_report(const ReportRequest& request)
         selection += (selection.empty() ? "" : ", ") + std::string("студент ") + printable(*request.login);
     }
 
+    if (request.html && same_file(*request.html, request.results)) {
+        put_text(stderr, "debit-credit: страница отчёта «" + printable(*request.html)
+                             + "» — это сам файл результатов; см. debit-credit --help\n");
+        return 2;
+    }
+
     load_bank();
     std::string text;
     if (std::string why = read_whole_file(request.results, text); !why.empty())
@@ -86,5 +111,5 @@ int run_report(const ReportRequest& request)
     errno = 0;
     put_text(stdout, text_report(figures, request.results, selection));
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    return failed("не удалось вывести отчёт", std::strerror(errno));
+    return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }

@@ -1,5 +1,6 @@
 #include "terminal/terminal_modes.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "terminal/control_sequences.h"
@@ -18,6 +19,9 @@ void add_mode(EnteredModes& modes, const std::string& enter, const std::string& 
     EnteredMode& mode = modes.mode[modes.count];
     copy_into(mode.enter, mode.enter_size, sizeof mode.enter, enter);
     copy_into(mode.restore, mode.restore_size, sizeof mode.restore, restore);
+    // The entry's bytes are stored before the count that shows it to a
+    // handler: a volatile store alone does not keep them in front of it.
+    std::atomic_signal_fence(std::memory_order_release);
     modes.count = modes.count + 1;
 }
 

@@ -213,6 +213,7 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
         {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
         {{"--report", "/no/file"}, {generated, "LC_ALL=ru_RU.CP866"}, 1, Charset::cp866, nullptr, "нет такого файла"},
+        {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, full_disk, Out::full_disk},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
         // Not installed: the set the name spells, refused as an installed one is when it has no Cyrillic;
         // a name with none, UTF-8.
@@ -261,10 +262,10 @@ TEST(CommandLine, TheReportOfAFile)
     char folder[] = "/tmp/report-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
     const std::string dir = folder, results = dir + "/итоги.csv", page = dir + "/отчёт.html";
+    const std::string text = morning + "2026-12-22T10:05:00+03:00,petrov,lab-1,fini";
     {
         std::FILE* f = std::fopen(results.c_str(), "wb");
         ASSERT_TRUE(f);
-        const std::string text = morning + "2026-12-22T10:05:00+03:00,petrov,lab-1,fini";
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
@@ -288,5 +289,17 @@ TEST(CommandLine, TheReportOfAFile)
     EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
     EXPECT_NE(html.find("<p>Проходов: 1 (закончено 1, выход по Esc 0, прервано 0)</p>"), std::string::npos) << html;
     EXPECT_NE(html.find("<p>Отбор: с 2026-12-22T09:30, студент petrov</p>"), std::string::npos) << html;
+
+    // A page that would be written over the results file itself is refused, the file left as it was.
+    done = run({"--report", results, "--html", dir + "/./итоги.csv"});
+    EXPECT_EQ(done.status, 2);
+    EXPECT_NE(done.err.find("«" + dir + "/./итоги.csv» — это сам файл результатов"), std::string::npos) << done.err;
+    std::string after;
+    if (std::FILE* f = std::fopen(results.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) after.append(buffer, got);
+        std::fclose(f);
+    }
+    EXPECT_EQ(after, text);
     std::filesystem::remove_all(dir);
 }

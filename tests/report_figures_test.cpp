@@ -149,6 +149,8 @@ TEST(ResultsReader, TextFieldsBackToWhatTheyWere)
         {"ж\\\\ё", "ж\\ё"},
     };
     for (const auto& c : cases) EXPECT_EQ(unescaped_field(c.written), c.meant) << c.written;
+    // A raw NUL (the program writes it \x00) after an apostrophe starts no formula.
+    EXPECT_EQ(unescaped_field(std::string("'\0a", 3)), std::string("'\0a", 3));
 }
 
 TEST(ReportFigures, TheGroupAndEachStudent)
