@@ -243,15 +243,21 @@ RecordedDrills read_results(std::string_view text)
     return file;
 }
 
+std::FILE* open_named_file(const std::string& path, const char* mode)
+{
+#ifdef _WIN32
+    const std::u16string wide = utf16_of(path);
+    const std::u16string wide_mode = utf16_of(mode);
+    return _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), reinterpret_cast<const wchar_t*>(wide_mode.c_str()));
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 std::string read_whole_file(const std::string& path, std::string& text)
 {
     errno = 0;
-#ifdef _WIN32
-    const std::u16string wide = utf16_of(path);
-    std::FILE* in = _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"rb");
-#else
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-#endif
+    std::FILE* in = open_named_file(path, "rb");
     if (!in) return reading_failure_reason(errno);
     text.clear();
     char buffer[65536];

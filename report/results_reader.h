@@ -2,6 +2,7 @@
 // A results file read back: its drills, and what in it was not a drill.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ std::string unescaped_field(std::string_view field);
 
 // "YYYY-MM-DDTHH:MM:SS+HH:MM" into its two clocks; false where it does not parse.
 bool parse_end_time(std::string_view text, long long& utc, long long& local);
+
+// Opens a file named in UTF-8 with fopen's `mode` (on Windows by its wide
+// name, so that a Cyrillic path works); nullptr, errno set, where it cannot.
+std::FILE* open_named_file(const std::string& path, const char* mode);
 
 // Reads a whole file into `text`. Empty on success, else why it could not be read.
 std::string read_whole_file(const std::string& path, std::string& text);

@@ -15,10 +15,10 @@
 #include "quiz/operation_bank.h"
 #include "report/html_report.h"
 #include "report/report_texts.h"
+#include "report/results_reader.h"
 #include "report/text_report.h"
 #include "terminal/printable.h"
 #ifdef _WIN32
-#include "terminal/utf8.h"
 #endif
 
 namespace {
@@ -33,12 +33,7 @@ int failed(const std::string& what, const std::string& why)
 std::string write_page(const std::string& path, const std::string& page)
 {
     errno = 0;
-#ifdef _WIN32
-    const std::u16string wide = utf16_of(path);
-    std::FILE* out = _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"wb");
-#else
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-#endif
+    std::FILE* out = open_named_file(path, "wb");
     if (!out) return results_failure_reason(errno);
     const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
     int error = errno;
