@@ -15,6 +15,36 @@ struct Ending {
     int signal;  // the signal it dies of; 0 when it exits with `status`
 };
 
+// What a screen means, said once as it is drawn, for whoever cannot see the
+// cells: a screen reader, a braille display, the line mode, a course platform.
+enum class AnnouncementKind {
+    title,        // the title screen
+    instruction,  // the instruction box
+    question,     // a new question begins: its place in the order
+    operation,    // the operation's text, once it can be answered
+    choice,       // the side an arrow marked
+    verdict,      // right, or wrong with the correct side
+    counters,     // questions asked and answered right
+    result,       // the final percentage
+    review_page,  // one page of the review of the mistakes
+    prompt,       // which key goes on
+    notice,       // anything else the screen says (a terminal too small, a failed save)
+};
+
+struct Announcement {
+    AnnouncementKind kind;
+    std::string text;     // UTF-8, as a sentence a person would read out
+    bool urgent = false;  // a warning: said at once, over whatever is being said
+    // question, operation, choice, verdict: the place in the order (1-54) and the operation (1-54).
+    int question = 0, operation = 0;
+    // choice, verdict: 'd' for debit, 'c' for credit; verdict also the correct side.
+    char chosen = 0, correct = 0;
+    // verdict: milliseconds from the moment the operation could be answered to its Enter.
+    long long latency_ms = 0;
+    // counters, verdict, result: questions answered so far and answered right.
+    int asked = 0, right = 0;
+};
+
 struct Host {
     virtual ~Host() = default;
 
@@ -52,6 +82,11 @@ struct Host {
     // signals: the host acts as it does on the signal. Hosts whose terminal
     // never does this ignore it.
     virtual void control_key(char) {}
+
+    // Says what the screen just drawn means. A screen's host ignores it (the
+    // cells say it); the line mode writes it as a line; the page puts it in a
+    // live region and its text view.
+    virtual void announce(const Announcement&) {}
 
     // Gives the terminal back, drops type-ahead, writes `farewell` to the
     // restored terminal and ends the process.

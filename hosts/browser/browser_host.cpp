@@ -34,7 +34,48 @@ EM_ASYNC_JS(void, page_ended, (int status), {
     await new Promise(() => {});
 });
 
+// Hands one announcement to the page (Module.page.announce), as an object
+// with the fields of Announcement; a page without the method ignores it.
+EM_JS(void, page_announce,
+      (const char* kind, const char* text, int urgent, int question, int operation, int chosen, int correct,
+       double latency_ms, int asked, int right),
+      {
+          if (!Module.page.announce) return;
+          const side = (c) => (c === 100 ? 'debit' : c === 99 ? 'credit' : '');
+          Module.page.announce({
+              kind : UTF8ToString(kind),
+              text : UTF8ToString(text),
+              urgent : urgent !== 0,
+              question : question,
+              operation : operation,
+              chosen : side(chosen),
+              correct : side(correct),
+              latencyMs : latency_ms,
+              asked : asked,
+              right : right,
+          });
+      });
+
 namespace {
+
+// The kinds' names as the page sees them.
+const char* kind_name(AnnouncementKind kind)
+{
+    switch (kind) {
+    case AnnouncementKind::title: return "title";
+    case AnnouncementKind::instruction: return "instruction";
+    case AnnouncementKind::question: return "question";
+    case AnnouncementKind::operation: return "operation";
+    case AnnouncementKind::choice: return "choice";
+    case AnnouncementKind::verdict: return "verdict";
+    case AnnouncementKind::counters: return "counters";
+    case AnnouncementKind::result: return "result";
+    case AnnouncementKind::review_page: return "review-page";
+    case AnnouncementKind::prompt: return "prompt";
+    case AnnouncementKind::notice: return "notice";
+    }
+    return "notice";
+}
 
 // The page's terminal is the drill's alone, so it is never given back: the
 // last screen stays. Bracketed paste keeps a paste from answering. The
@@ -77,6 +118,12 @@ struct BrowserHost final : Host {
     void write_frame(std::string_view bytes) override { page_write(bytes.data(), int(bytes.size())); }
 
     void discard_input() override { page_discard_keys(); }
+
+    void announce(const Announcement& a) override
+    {
+        page_announce(kind_name(a.kind), a.text.c_str(), a.urgent, a.question, a.operation, a.chosen, a.correct,
+                      double(a.latency_ms), a.asked, a.right);
+    }
 
     [[noreturn]] void end(int status, std::string_view farewell) override
     {
