@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
 
 // One line of the file, as the report needs it.
 struct RecordedDrill {
@@ -37,13 +37,6 @@ constexpr std::size_t skipped_lines_kept = 5;
 // and a byte-order mark ignored. A field never spans lines here: the program
 // writes none that does, and a stray quote then spoils one line, not the rest.
 RecordedDrills read_results(std::string_view text);
-
-// A text field as the program wrote it, back to what it was: a leading
-// apostrophe before = + - @ taken away, then \\, \e and \xNN undone.
-std::string unescaped_field(std::string_view field);
-
-// "YYYY-MM-DDTHH:MM:SS+HH:MM" into its two clocks; false where it does not parse.
-bool parse_end_time(std::string_view text, long long& utc, long long& local);
 
 // Opens a file named in UTF-8 with fopen's `mode` (on Windows by its wide
 // name, so that a Cyrillic path works); nullptr, errno set, where it cannot.

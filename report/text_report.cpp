@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
 #include "report/report_texts.h"
 #include "terminal/printable.h"
 
@@ -21,7 +21,7 @@ void group(std::string& out, const ReportFigures& f)
     out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
-    out += "Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "\n";
+    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
@@ -53,8 +53,7 @@ void operations(std::string& out, const ReportFigures& f)
     out += std::string(finished_only_note) + "\n";
     out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Различение\n";
     for (const OperationFigures& op : f.operations) {
-        char facility[16];
-        std::snprintf(facility, sizeof facility, "%.0f %%", op.facility);
+        const std::string facility = shown_figure(op.facility, 0) + " %";
         out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
              + padded(operation_start(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
              + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";
