@@ -1,14 +1,6 @@
 #include "report/results_reader.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <unordered_map>
-
-#include "quiz/operation_bank.h"
-#include "hosts/results_file.h"
-#ifdef _WIN32
-#include "terminal/utf8.h"
-#endif
 
 namespace {
 
@@ -22,11 +14,6 @@ struct Names {
         return place->second;
     }
 };
-
-std::string reading_failure_reason(int error)
-{
-    return error == EACCES || error == EPERM ? "нет права на чтение" : error == ENOENT ? "нет такого файла" : results_failure_reason(error);
-}
 
 } // namespace
 
@@ -69,31 +56,4 @@ RecordedDrills read_results(std::string_view text)
         file.drills.push_back(drill);
     }
     return file;
-}
-
-std::FILE* open_named_file(const std::string& path, const char* mode)
-{
-#ifdef _WIN32
-    const std::u16string wide = utf16_of(path);
-    const std::u16string wide_mode = utf16_of(mode);
-    return _wfopen(reinterpret_cast<const wchar_t*>(wide.c_str()), reinterpret_cast<const wchar_t*>(wide_mode.c_str()));
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-std::string read_whole_file(const std::string& path, std::string& text)
-{
-    errno = 0;
-    std::FILE* in = open_named_file(path, "rb");
-    if (!in) return reading_failure_reason(errno);
-    text.clear();
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(in);
-    const int error = errno;
-    std::fclose(in);
-    if (failed) return reading_failure_reason(error ? error : EIO);
-    return "";
 }

@@ -2,7 +2,6 @@
 // A results file read back: its drills, and what in it was not a drill.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +36,3 @@ constexpr std::size_t skipped_lines_kept = 5;
 // and a byte-order mark ignored. A field never spans lines here: the program
 // writes none that does, and a stray quote then spoils one line, not the rest.
 RecordedDrills read_results(std::string_view text);
-
-// Opens a file named in UTF-8 with fopen's `mode` (on Windows by its wide
-// name, so that a Cyrillic path works); nullptr, errno set, where it cannot.
-std::FILE* open_named_file(const std::string& path, const char* mode);
-
-// Reads a whole file into `text`. Empty on success, else why it could not be read.
-std::string read_whole_file(const std::string& path, std::string& text);
