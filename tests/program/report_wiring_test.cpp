@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +33,10 @@ struct Finished {
     long long ms;
 };
 
-// Runs the program with pipes for standard output and error and no terminal; one that has not ended
-// after `limit_ms` is killed, so that a wait on a FIFO or a device fails the test instead of hanging it.
-Finished run_program(std::vector<std::string> arguments, int limit_ms = 5000)
+// Runs the program in `folder` with pipes for standard output and error and no terminal; one that has
+// not ended after `limit_ms` is killed, so that a wait on a FIFO or a device fails the test instead of
+// hanging it.
+Finished run_program(const std::string& folder, std::vector<std::string> arguments, int limit_ms = 5000)
 {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {-1, "", "", 0};
@@ -44,6 +46,7 @@ Finished run_program(std::vector<std::string> arguments, int limit_ms = 5000)
         dup2(open("/dev/null", O_RDONLY), 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("LANG", "C.UTF-8", 1);
         setenv("TZ", "UTC0", 1);
         for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE"}) unsetenv(variable);
@@ -159,7 +162,7 @@ TEST(ReportWiring, WhatEachOptionDoes)
         SCOPED_TRACE(c.name);
         std::vector<std::string> arguments{"--report", results};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const Finished done = run_program(arguments);
+        const Finished done = run_program(folder.path, arguments);
         EXPECT_EQ(done.status, c.status) << done.err;
         for (const std::string& text : c.out_has) EXPECT_NE(done.out.find(text), std::string::npos) << text << "\n" << done.out;
         for (const std::string& text : c.out_lacks) EXPECT_EQ(done.out.find(text), std::string::npos) << text;
@@ -182,7 +185,7 @@ TEST(ReportWiring, ThePageWhereverItGoes)
     const std::string results = folder.path + "/итоги.csv", page = folder.path + "/отчёт.html";
     write_file(results, three_days);
 
-    Finished done = run_program({"--report", results, "--html", page, "--login", "petrov"});
+    Finished done = run_program(folder.path, {"--report", results, "--html", page, "--login", "petrov"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.out, "");
     const std::string written = read_file(page);
@@ -195,7 +198,7 @@ TEST(ReportWiring, ThePageWhereverItGoes)
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode of a new file";
     // Written again: the old page replaced whole, no file left beside it.
     ASSERT_EQ(chmod(page.c_str(), 0640), 0);
-    done = run_program({"--report", results, "--html", page});
+    done = run_program(folder.path, {"--report", results, "--html", page});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_NE(read_file(page).find("<p>Проходов: 7 (закончено 7"), std::string::npos);
     ASSERT_EQ(stat(page.c_str(), &st), 0);
@@ -204,18 +207,18 @@ TEST(ReportWiring, ThePageWhereverItGoes)
     EXPECT_EQ(entries, 2) << "no temporary file left";
 
     // "-": the page on standard output, nothing written to a file named "-".
-    done = run_program({"--report", results, "--html", "-"});
+    done = run_program(folder.path, {"--report", results, "--html", "-"});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_TRUE(done.out.starts_with("<!DOCTYPE html>")) << done.out.substr(0, 100);
     EXPECT_TRUE(done.out.ends_with("</html>\n"));
     EXPECT_EQ(done.out, read_file(page)) << "the same page as to a file";
-    EXPECT_NE(access("-", F_OK), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/-"));
 
     // A link planted at the page's name is replaced by the page; what it pointed at is left alone.
     const std::string target = folder.path + "/не трогать.txt", planted = folder.path + "/planted.html";
     write_file(target, "keep\n");
     ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
-    done = run_program({"--report", results, "--html", planted});
+    done = run_program(folder.path, {"--report", results, "--html", planted});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(read_file(target), "keep\n");
     ASSERT_EQ(lstat(planted.c_str(), &st), 0);
@@ -224,7 +227,7 @@ TEST(ReportWiring, ThePageWhereverItGoes)
     // A link to the results file is that file: refused, as the file itself is.
     const std::string to_results = folder.path + "/link.html";
     ASSERT_EQ(symlink(results.c_str(), to_results.c_str()), 0);
-    done = run_program({"--report", results, "--html", to_results});
+    done = run_program(folder.path, {"--report", results, "--html", to_results});
     EXPECT_EQ(done.status, 2);
     EXPECT_NE(done.err.find("это сам файл результатов; см. debit-credit --help\n"), std::string::npos) << done.err;
     EXPECT_EQ(read_file(results), three_days);
@@ -240,6 +243,12 @@ TEST(ReportWiring, FilesThatAreNoFiles)
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const std::string link_to_fifo = folder.path + "/link-to-fifo";
     ASSERT_EQ(symlink(fifo.c_str(), link_to_fifo.c_str()), 0);
+    // A device of the test's own for the page (one of the system's could be replaced by a faulty build);
+    // where the test may not make one, a FIFO stands in.
+    const std::string device = folder.path + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    }
     const struct {
         std::vector<std::string> arguments;
         const char* err_has;
@@ -250,13 +259,13 @@ TEST(ReportWiring, FilesThatAreNoFiles)
         {{"--report", "/dev/null"}, "файл результатов «/dev/null»: это не обычный файл\n"},
         {{"--report", dir}, "»: это каталог\n"},
         {{"--report", results, "--html", fifo}, "страница отчёта «"},
-        {{"--report", results, "--html", "/dev/null"}, "страница отчёта «/dev/null»: это не обычный файл\n"},
+        {{"--report", results, "--html", device}, "/null»: это не обычный файл\n"},
         {{"--report", results, "--html", dir}, "»: это каталог\n"},
         {{"--report", results, "--html", folder.path + "/нет/r.html"}, "»: нет такого каталога\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        const Finished done = run_program(c.arguments, 3000);
+        const Finished done = run_program(folder.path, c.arguments, 3000);
         EXPECT_EQ(done.status, 1) << "killed after 3 s: it waited";
         EXPECT_LT(done.ms, 1500);
         EXPECT_EQ(done.out, "");
@@ -266,8 +275,8 @@ TEST(ReportWiring, FilesThatAreNoFiles)
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO left where it was";
-    ASSERT_EQ(lstat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "the device left where it was";
 }
 
 // The results file's name in the report's heading, with its control characters escaped.
@@ -276,12 +285,12 @@ TEST(ReportWiring, TheFileNameInTheHeading)
     Folder folder;
     const std::string results = folder.path + "/\x1b[2J\tитоги\x7f.csv";
     write_file(results, three_days);
-    Finished done = run_program({"--report", results});
+    Finished done = run_program(folder.path, {"--report", results});
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_TRUE(done.out.starts_with("ОТЧЁТ ПО РЕЗУЛЬТАТАМ: " + folder.path + "/\\e[2J\\x09итоги\\x7f.csv\n"))
         << done.out.substr(0, 200);
     for (char byte : done.out) EXPECT_FALSE((byte >= 0 && byte < 0x20 && byte != '\n') || byte == 0x7f);
-    done = run_program({"--report", results, "--html", "-"});
+    done = run_program(folder.path, {"--report", results, "--html", "-"});
     EXPECT_NE(done.out.find("<p>Файл: " + folder.path + "/\\e[2J\\x09итоги\\x7f.csv</p>"), std::string::npos);
     EXPECT_EQ(done.out.find('\x1b'), std::string::npos);
 }
