@@ -146,6 +146,7 @@ TEST(CommandLine, Arguments)
         {{"--report", empty_results()}, 0, "\nПроходов нет.\n", nullptr},
         {{"--report", "/dev/null"}, 1, nullptr, "файл результатов «/dev/null»: это не обычный файл"},
         {{"--report", empty_results()}, 1, nullptr, "не удалось вывести отчёт: No space left on device", Out::full_disk},
+        {{"--report", empty_results(), "--html", "-"}, 1, nullptr, "страница отчёта «-»: нет места на диске", Out::full_disk},
         {{"--report", empty_results(), "--since", "22.12.2026"}, 2, nullptr, "после --since нужна дата вида 2026-12-22"},
         {{"--report", empty_results(), "--until=2026-02-30"}, 2, nullptr, "«2026-02-30»; см. debit-credit --help"},
         {{"--report", empty_results(), "--login"}, 2, nullptr, "после --login нужно имя пользователя"},
