@@ -73,16 +73,23 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
     return done;
 }
 
-// An empty results file (a device such as /dev/null is refused).
-const std::string& empty_results()
-{
-    static const std::string path = [] {
+// An empty results file (a device such as /dev/null is refused), removed when the tests end.
+struct EmptyResults {
+    std::string path;
+    EmptyResults()
+    {
         char name[] = "/tmp/empty-results-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
+        path = name;
+    }
+    ~EmptyResults() { unlink(path.c_str()); }
+};
+
+const std::string& empty_results()
+{
+    static const EmptyResults file;
+    return file.path;
 }
 
 // The whole text of --version.
