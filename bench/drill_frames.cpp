@@ -8,6 +8,8 @@
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Ended {};
@@ -77,3 +79,5 @@ DrillFrames record_drill_frames()
     };
     return frames;
 }
+
+} // namespace debit_credit

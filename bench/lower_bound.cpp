@@ -7,6 +7,8 @@
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 // A component of `wildcard` is whatever the terminal had before the frame:
@@ -168,3 +170,5 @@ std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, Ter
     }
     return best;
 }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
+namespace debit_credit {
+
 Console console_model;
 
 namespace {
@@ -175,3 +177,4 @@ void write_line_end()
     line_feed();
 }
 
+} // namespace debit_credit

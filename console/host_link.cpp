@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace debit_credit {
+
 HostLink terminal_link;
 
 namespace {
@@ -37,3 +39,5 @@ bool take_input(long long deadline_ms)
     if (repaint) terminal_link.shown.valid = false;
     return repaint || !input.empty();
 }
+
+} // namespace debit_credit

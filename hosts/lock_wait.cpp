@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+namespace debit_credit {
+
 namespace {
 
 std::atomic<long long> cut_off{-1};
@@ -48,3 +50,5 @@ long long lock_clock_ms()
 void cut_lock_waits(int ms_from_now) { cut_off.store(lock_clock_ms() + ms_from_now); }
 
 long long lock_wait_cut_off() { return cut_off.load(); }
+
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 
 #include "hosts/system_reason.h"
 
+namespace debit_credit {
+
 std::string results_failure_reason(int error)
 {
     switch (error) {
@@ -27,3 +29,5 @@ std::string results_failure_reason(int error)
     }
     return std::string("ошибка ") + std::to_string(error) + " (" + system_reason(error) + ")";
 }
+
+} // namespace debit_credit

@@ -17,6 +17,8 @@
 #include "quiz/start_program.h"
 #include "report/run_report.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr const char* usage =
@@ -223,3 +225,5 @@ int run_command_line(int argc, char** argv)
     open_console(*host, host_terminal_traits());
     start_program(time_of_day_ms());
 }
+
+} // namespace debit_credit

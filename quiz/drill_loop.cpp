@@ -7,6 +7,8 @@
 #include "quiz/question.h"
 #include "quiz/review.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The results line as the final screen appears; a line that could not be
@@ -69,3 +71,5 @@ void wait_for_right_arrow()
         if (press.scan == scan_right_arrow) return;
     }
 }
+
+} // namespace debit_credit

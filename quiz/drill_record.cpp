@@ -5,6 +5,8 @@
 #include "hosts/locale_charset.h"
 #include "hosts/system.h"
 
+namespace debit_credit {
+
 DrillRecord drill_record;
 
 namespace {
@@ -73,3 +75,5 @@ std::string not_saved_text()
 {
     return "Результат не записан в файл: " + results_failure_reason(drill_record.save_error);
 }
+
+} // namespace debit_credit

@@ -10,6 +10,8 @@
 #include "quiz/operation_bank.h"
 #include "quiz/results_line.h"
 
+namespace debit_credit {
+
 struct Mistake {
     int question;  // 1-54, the place in the order asked
     OperationNumber operation;
@@ -47,3 +49,5 @@ int save_results(DrillEnding ending);
 
 // The line the final screen and standard error show when the save failed.
 std::string not_saved_text();
+
+} // namespace debit_credit

@@ -2,6 +2,8 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 OperationBank bank;
 
 namespace {
@@ -96,3 +98,5 @@ const std::string& operation_text(OperationNumber n) { return bank.entries[n - 1
 int operation_length(OperationNumber n) { return bank.entries[n - 1].length; }
 
 Side operation_side(OperationNumber n) { return n <= last_debit ? Side::debit : Side::credit; }
+
+} // namespace debit_credit

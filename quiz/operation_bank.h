@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace debit_credit {
+
 // 1-54.
 using OperationNumber = int;
 
@@ -34,3 +36,5 @@ Side operation_side(OperationNumber n);
 
 // Characters in a UTF-8 text.
 int character_count(const std::string& utf8);
+
+} // namespace debit_credit

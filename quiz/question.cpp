@@ -7,6 +7,8 @@
 #include "quiz/leave_program.h"
 #include "quiz/write_wrapped.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int label_ms = 2000;
@@ -118,3 +120,5 @@ bool ask_question(OperationNumber n)
     clear_rows(21, 22);
     return right;
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+namespace debit_credit {
+
 namespace {
 
 std::mt19937 generator;
@@ -50,3 +52,5 @@ void shuffle_order(QuestionOrder& order, int n, const RandomBelow& draw)
         }
     }
 }
+
+} // namespace debit_credit

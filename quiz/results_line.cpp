@@ -4,6 +4,8 @@
 
 #include "terminal/printable.h"
 
+namespace debit_credit {
+
 const char* ending_word(DrillEnding ending)
 {
     switch (ending) {
@@ -95,3 +97,5 @@ std::string results_line(const DrillResult& result)
         line += "," + field;
     return line + "\r\n";
 }
+
+} // namespace debit_credit

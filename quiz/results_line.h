@@ -9,6 +9,8 @@
 
 #include "quiz/operation_bank.h"
 
+namespace debit_credit {
+
 enum class DrillEnding {
     finished,    // the final screen was reached
     quit,        // Esc before the final screen
@@ -50,3 +52,5 @@ long long days_from_civil(long long year, int month, int day);
 
 // Right answers out of all 54 in per cent, two decimals, as the final screen shows it (without its padding).
 std::string percentage_text(int right);
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 #include "console/keys.h"
 #include "quiz/leave_program.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int first_entry_row = 6;
@@ -101,3 +103,5 @@ void show_review(const std::vector<Mistake>& mistakes)
         if (press.scan == scan_left_arrow && page > 1) draw_review_page(mistakes, --page);
     }
 }
+
+} // namespace debit_credit

@@ -6,6 +6,8 @@
 
 #include "quiz/drill_record.h"
 
+namespace debit_credit {
+
 // Mistakes on one page, three rows each, from row 6 to row 23.
 constexpr int review_page_size = 6;
 
@@ -18,3 +20,5 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page);
 // Pages through the review: the right arrow goes on and, on the last page,
 // ends the program; the left arrow goes back; Esc ends the program at once.
 [[noreturn]] void show_review(const std::vector<Mistake>& mistakes);
+
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 #include "quiz/question_order.h"
 #include "quiz/title_screen.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int instruction_ms = 8000;
@@ -34,3 +36,5 @@ void start_program(long long clock_ms, const RandomBelow& draw)
     set_window(1, 1, screen_columns, screen_rows);
     run_drill(order);
 }
+
+} // namespace debit_credit

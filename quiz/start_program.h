@@ -2,8 +2,12 @@
 
 #include "quiz/question_order.h"
 
+namespace debit_credit {
+
 // The program as the student meets it: title screen, instruction box, the
 // drill. The generator is seeded from `clock_ms` (see seed_random) and the
 // order shuffled with `draw`, so a test or a benchmark can give either.
 // Runs on the console already opened; never returns.
 [[noreturn]] void start_program(long long clock_ms, const RandomBelow& draw = random_below);
+
+} // namespace debit_credit

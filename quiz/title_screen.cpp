@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "quiz/drill_loop.h"
 
+namespace debit_credit {
+
 // Seven letters, each seven cells wide so that a blank column always
 // separates neighbours, even the last two, which stand one column closer.
 const std::uint8_t banner[banner_glyphs * glyph_rows] = {
@@ -78,3 +80,5 @@ void show_title_screen(int left, int top)
 
     wait_for_right_arrow();
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace debit_credit {
+
 constexpr int banner_glyphs = 7;
 constexpr int glyph_rows = 9;
 
@@ -16,3 +18,5 @@ void show_title_screen(int left, int top);
 
 // Column of bit b (1-8) of glyph g (1-7); the last glyph sits one column closer.
 int banner_column(int left, int g, int b);
+
+} // namespace debit_credit

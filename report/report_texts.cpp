@@ -5,6 +5,8 @@
 #include "quiz/results_line.h"
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The date of a day counted from 1970-01-01.
@@ -162,3 +164,5 @@ std::string discrimination_note()
            "Показано, когда законченных проходов не меньше "
          + std::to_string(discrimination_min_drills) + " и ответы на операцию, и остальные результаты различаются.";
 }
+
+} // namespace debit_credit

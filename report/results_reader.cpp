@@ -11,6 +11,8 @@
 #include "terminal/utf8.h"
 #endif
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int field_count = 9;
@@ -269,3 +271,5 @@ std::string read_whole_file(const std::string& path, std::string& text)
     if (failed) return reading_failure_reason(error ? error : EIO);
     return "";
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 
 #include "quiz/results_line.h"
 
+namespace debit_credit {
+
 // One line of the file, as the report needs it.
 struct RecordedDrill {
     long long ended_utc;    // seconds since 1970-01-01 UTC
@@ -51,3 +53,5 @@ std::FILE* open_named_file(const std::string& path, const char* mode);
 
 // Reads a whole file into `text`. Empty on success, else why it could not be read.
 std::string read_whole_file(const std::string& path, std::string& text);
+
+} // namespace debit_credit

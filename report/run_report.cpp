@@ -21,6 +21,8 @@
 #ifdef _WIN32
 #endif
 
+namespace debit_credit {
+
 namespace {
 
 int failed(const std::string& what, const std::string& why)
@@ -108,3 +110,5 @@ int run_report(const ReportRequest& request)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }
+
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The characters of bytes 0x80-0xFF; 0 where the byte is no character (a C1
@@ -214,3 +216,5 @@ std::string decode_text(Charset charset, std::string_view bytes)
     }
     return out;
 }
+
+} // namespace debit_credit

@@ -1,5 +1,7 @@
 #include "terminal/colors.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Rgb {
@@ -103,3 +105,5 @@ const ColorCodes& color_codes(ColorMode mode)
     static const ColorCodes exact = make_codes(ColorMode::true_color);
     return mode == ColorMode::true_color ? exact : mode == ColorMode::indexed_256 ? indexed : standard;
 }
+
+} // namespace debit_credit

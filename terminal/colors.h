@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace debit_credit {
+
 enum Color {
     black, blue, green, cyan, red, magenta, brown, light_grey,
     dark_grey, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white
@@ -32,3 +34,5 @@ struct ColorCodes {
     std::string background[8];
 };
 const ColorCodes& color_codes(ColorMode mode);
+
+} // namespace debit_credit

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace debit_credit {
+
 // Decimal digits of n >= 0.
 inline int digits(int n)
 {
@@ -182,3 +184,5 @@ constexpr std::string_view cursor_style_query = "\x1bP$q q\x1b\\";
 constexpr std::string_view synchronized_output_query = "\x1b[?2026$p";
 constexpr std::string_view version_query = "\x1b[>0q";
 constexpr std::string_view sentinel_query = "\x1b[c";
+
+} // namespace debit_credit

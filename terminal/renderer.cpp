@@ -4,6 +4,8 @@
 
 #include "terminal/control_sequences.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Pen {
@@ -388,3 +390,5 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
     }
     return out;
 }
+
+} // namespace debit_credit

@@ -1,5 +1,7 @@
 #include "terminal/startup_answers.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr char esc = '\x1b';
@@ -241,3 +243,5 @@ void end_startup_wait(StartupReading& reading, long long now_ms)
     reading.filter.owed = !reading.answers.complete;
     reading.filter.until_ms = now_ms + late_answer_ms;
 }
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 
 #include "terminal/control_sequences.h"
 
+namespace debit_credit {
+
 namespace {
 
 void copy_into(char* to, std::uint8_t& size, std::size_t room, const std::string& bytes)
@@ -91,3 +93,5 @@ std::string restoring_bytes(const EnteredModes& modes)
     for (int k = modes.count; k-- > 0;) bytes += modes.mode[k].restoring();
     return bytes;
 }
+
+} // namespace debit_credit

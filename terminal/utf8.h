@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace debit_credit {
+
 // The characters of a text; each byte of a malformed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
@@ -27,3 +29,5 @@ std::u16string utf16_of(std::string_view utf8);
 
 // UTF-8 of UTF-16 (the system's wide strings on Windows); a lone surrogate becomes U+FFFD.
 std::string utf8_of(std::u16string_view utf16);
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 
 #include "quiz/operation_bank.h"
 
+namespace debit_credit {
+
 // The operation whose text stands in `text` (a row of the screen), or 0.
 // Where one text holds another, the longer one is meant.
 inline OperationNumber operation_in(const std::string& text)
@@ -22,3 +24,5 @@ inline std::string answer_keys(OperationNumber n, bool right)
     const bool debit = (operation_side(n) == Side::debit) == right;
     return std::string(debit ? "\x1b[D" : "\x1b[C") + "\r";
 }
+
+} // namespace debit_credit

@@ -10,6 +10,8 @@
 #include "quiz/operation_bank.h"
 #include "tests/iconv_charset.h"
 
+namespace debit_credit {
+
 namespace {
 
 const Charset single_byte_sets[] = {Charset::koi8_r, Charset::koi8_u, Charset::cp1251, Charset::cp866,
@@ -188,3 +190,5 @@ TEST(Charset, EveryHighByteReadsBackAsIconvReadsIt)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -17,6 +17,8 @@
 #include "tests/report_fixtures.h"
 #include "tests/test_locales.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Finished {
@@ -303,3 +305,5 @@ TEST(CommandLine, TheReportOfAFile)
     EXPECT_EQ(after, text);
     std::filesystem::remove_all(dir);
 }
+
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 #include "terminal/utf8.h"
 #include "hosts/windows/console_input.h"
 
+namespace debit_credit {
+
 namespace {
 
 using Keys = std::vector<int>;
@@ -248,3 +250,5 @@ TEST(ConsoleText, Utf16BothWays)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "hosts/results_file.h"
 #include "hosts/windows/console_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 TEST(ConsoleSession, ADoubleClickedProgramIsAloneOnItsConsole)
@@ -80,3 +82,5 @@ TEST(ConsoleSession, AClosedWindowLeavesTheResultsLineItsTimeWithinTheSystemsGra
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -10,6 +10,8 @@
 #include "console/pause.h"
 #include "tests/scripted_host.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct ExpectedCell {
@@ -247,3 +249,5 @@ TEST(Console, APendingCtrlCEndsTheProgramAtTheNextWriteOrKeyRead)
 }
 
 } // namespace
+
+} // namespace debit_credit

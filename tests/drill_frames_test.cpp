@@ -15,6 +15,8 @@
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Checks each frame against the console the moment it is written.
@@ -105,3 +107,5 @@ TEST(DrillFrames, EveryFrameStaysWithinTheBenchmarksByteLimit)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -16,6 +16,8 @@
 #include "tests/recorded_drill.h"
 #include "tests/time_zone.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct DrillResults : testing::Test {
@@ -209,3 +211,5 @@ TEST_F(DrillResults, ALineThatCannotBeWritten)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 
+namespace debit_credit {
+
 namespace {
 
 QuestionOrder in_number_order()
@@ -136,3 +138,5 @@ TEST(Drill, EscInTheMiddleEndsWithoutAnotherCount)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -24,6 +24,8 @@
 #include "tests/read_file.h"
 #include "tests/test_locales.h"
 
+namespace debit_credit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -458,3 +460,5 @@ TEST(EndToEnd, ThreeDrillsThenTheirReport)
     EXPECT_NE(text.find(",broken off,1,1,1.85,"), std::string::npos) << text;
     EXPECT_NE(text.find("," + std::to_string(wrong[0]) + "\r\n"), std::string::npos) << text;
 }
+
+} // namespace debit_credit

@@ -6,6 +6,8 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 const char* iconv_name(Charset charset)
@@ -88,3 +90,5 @@ std::string decode_with_iconv(Charset charset, std::string_view bytes)
     }
     return out;
 }
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 
 #include "terminal/charset.h"
 
+namespace debit_credit {
+
 // The character of byte 0x80 + k in a single-byte set (k 0-127); 0 where
 // iconv knows none.
 char32_t iconv_character(Charset charset, int k);
@@ -17,3 +19,5 @@ int iconv_byte(Charset charset, char32_t ch);
 
 // Bytes in the set as UTF-8 (a byte that is no character becomes U+FFFD).
 std::string decode_with_iconv(Charset charset, std::string_view bytes);
+
+} // namespace debit_credit

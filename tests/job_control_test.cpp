@@ -13,6 +13,8 @@
 
 #include "tests/pty_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string done_mark = "<done>";
@@ -209,3 +211,5 @@ TEST(JobControl, ATerminalThatGoesAwayEndsADrillInTheBackground)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 
 #include "terminal/key_decoder.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Chunk {
@@ -295,3 +297,5 @@ TEST(KeyDecoder, ClearingSparesTheCtrlKeysStillArriving)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -10,6 +10,8 @@
 #include "hosts/lock_wait.h"
 #include "hosts/results_file.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Waited {
@@ -101,3 +103,5 @@ TEST(LockWait, RetryStopsAtTheFirstAnswerThatIsNotBusy)
 }
 
 } // namespace
+
+} // namespace debit_credit

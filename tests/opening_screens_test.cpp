@@ -14,6 +14,8 @@
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr long long noon_ms = 12 * 3600 * 1000LL;
@@ -224,3 +226,5 @@ TEST(StartUp, TheWholeProgramAsksEveryOperationOnceAndScoresIt)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 
 #include "quiz/operation_bank.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The length of every text, in characters, by number.
@@ -58,3 +60,5 @@ TEST(OperationBank, OnlyTheNumberDecidesTheSide)
 }
 
 } // namespace
+
+} // namespace debit_credit

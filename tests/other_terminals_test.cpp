@@ -20,6 +20,8 @@
 #include "tests/test_locales.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string box_text = "ОПРЕДЕЛИТЕ!!!";
@@ -157,3 +159,5 @@ TEST(OtherTerminals, TheDrillInsideGnuScreen)
 }
 
 } // namespace
+
+} // namespace debit_credit

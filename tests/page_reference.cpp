@@ -16,6 +16,8 @@
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 namespace {
 
 std::string json_string(const std::string& utf8)
@@ -32,8 +34,11 @@ int plain_rgb(int color) { return color < 0 ? -1 : color & 0xFFFFFF; }
 
 } // namespace
 
+} // namespace debit_credit
+
 int main()
 {
+    using namespace debit_credit;
     ScriptedHost host;
     open_console(host, ColorMode::true_color);
     try {

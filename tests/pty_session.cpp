@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace debit_credit {
+
 std::string program_path() { return DEBIT_CREDIT_PROGRAM; }
 
 long long ms_since(std::chrono::steady_clock::time_point start)
@@ -278,3 +280,5 @@ std::string status_text(int status)
     if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
     return "status " + std::to_string(status);
 }
+
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 // How the program is started, where a test needs it otherwise.
 struct PtyLaunch {
     std::vector<std::string> command;   // empty: the program, with the session's arguments
@@ -90,3 +92,5 @@ std::string status_text(int status);
 
 // CPU time a process has used, in clock ticks.
 long cpu_ticks_of(pid_t pid);
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 
 #include "quiz/question_order.h"
 
+namespace debit_credit {
+
 namespace {
 
 bool is_permutation_of_1_to(const QuestionOrder& order, int n)
@@ -120,3 +122,5 @@ TEST(QuestionOrder, RunsStartedAtDifferentTimesGetDifferentOrders)
 }
 
 } // namespace
+
+} // namespace debit_credit

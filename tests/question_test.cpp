@@ -12,6 +12,8 @@
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Asked {
@@ -217,3 +219,5 @@ TEST(Question, CtrlCDuringThePauseEndsAtOnceWithStatus255)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace debit_credit {
+
 inline std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -12,3 +14,5 @@ inline std::string read_file(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+} // namespace debit_credit

@@ -14,6 +14,8 @@
 #include "tests/answers.h"
 #include "tests/scripted_host.h"
 
+namespace debit_credit {
+
 // 2026-12-24 08:00:00 UTC: when every recorded drill begins.
 constexpr std::time_t drill_start_wall = 1798099200;
 
@@ -53,3 +55,5 @@ inline int run_recorded_drill(ScriptedHost& host, const QuestionOrder& order)
         run_drill(order);
     });
 }
+
+} // namespace debit_credit

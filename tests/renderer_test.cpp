@@ -16,6 +16,8 @@
 #include "tests/scripted_host.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The emulator next to the console it renders.
@@ -219,3 +221,5 @@ TEST(Renderer, LargeFramesAreSynchronizedUpdates)
 }
 
 } // namespace
+
+} // namespace debit_credit

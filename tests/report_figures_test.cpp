@@ -11,6 +11,8 @@
 #include "report/results_reader.h"
 #include "tests/report_fixtures.h"
 
+namespace debit_credit {
+
 namespace {
 
 std::uint64_t bits(std::initializer_list<int> numbers)
@@ -287,3 +289,5 @@ TEST(ReportFigures, Discrimination)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -6,6 +6,8 @@
 
 #include "quiz/results_line.h"
 
+namespace debit_credit {
+
 inline const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
 
 // A finished drill's line, ending at 2026-12-22 `clock` (+03:00), with these operations wrong.
@@ -28,3 +30,4 @@ inline const std::string morning = header
     + "2026-12-22T10:00:00+03:00,ivanov,lab-1,quit,5,4,7.41,60,33\r\n"
     + "2026-12-22T08:55:00+03:00,sidorov,lab-2,broken off,2,2,3.70,30,\r\n";
 
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 #include "terminal/utf8.h"
 #include "tests/report_fixtures.h"
 
+namespace debit_credit {
+
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -160,3 +162,5 @@ TEST(ReportTexts, TimesAndNumbers)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -27,6 +27,8 @@
 #include "hosts/results_file.h"
 #include "tests/read_file.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string header = "h1,h2\r\n";
@@ -383,3 +385,5 @@ TEST_F(ResultsFileTest, ManyProcessesAppendingAtOnce)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -15,6 +15,8 @@
 
 #include "hosts/results_file.h"
 
+namespace debit_credit {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,3 +158,5 @@ TEST_F(ResultsFileWindows, AHeldFileIsStillRefusedWhenItCouldNotBeWrittenAnyway)
 }
 
 } // namespace
+
+} // namespace debit_credit

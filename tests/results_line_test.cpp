@@ -10,6 +10,8 @@
 #include "report/results_reader.h"
 #include "tests/time_zone.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Nothing from a login or a host name can act on a terminal that shows the
@@ -141,3 +143,5 @@ TEST(ResultsLine, ThePercentageOfAllFiftyFour)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "quiz/review.h"
 #include "tests/recorded_drill.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The mistakes one review page shows, read back from the screen: question, operation, side.
@@ -184,3 +186,5 @@ TEST_F(Review, EnterAndOtherKeysDoNothing)
 }
 
 } // namespace
+
+} // namespace debit_credit

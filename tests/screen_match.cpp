@@ -2,6 +2,8 @@
 
 #include "terminal/renderer.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The PC's 16 colours, PC order, written out here rather than taken from the
@@ -64,3 +66,5 @@ std::string view_mismatch(const VtermView& view, const Screen& screen, int curso
         out += "cursor at (" + std::to_string(view.cursor_x()) + ", " + std::to_string(view.cursor_y()) + ")\n";
     return out;
 }
+
+} // namespace debit_credit

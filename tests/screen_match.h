@@ -8,8 +8,12 @@
 #include "console/host.h"
 #include "tests/vterm_view.h"
 
+namespace debit_credit {
+
 // Empty when `view` shows `screen` with the cursor at absolute (cursor_x,
 // cursor_y) as the renderer places it on a terminal of `size`; else the
 // cells that differ.
 std::string view_mismatch(const VtermView& view, const Screen& screen, int cursor_x, int cursor_y, TerminalSize size,
                           ColorMode mode);
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "console/host_link.h"
 
+namespace debit_credit {
+
 bool ScriptedHost::wait(long long deadline_ms, std::string& input)
 {
     const KeyDecoder& decoder = terminal_link.keys;
@@ -153,3 +155,5 @@ std::string row_text(const Screen& screen, int row, int first, int last)
     for (int column = first; column <= last; ++column) append_utf8(out, screen.at(column, row).ch);
     return out;
 }
+
+} // namespace debit_credit

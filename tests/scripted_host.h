@@ -10,6 +10,8 @@
 #include "terminal/cells.h"
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Thrown by ScriptedHost::end.
 struct ProgramEnded {
     int status;
@@ -98,3 +100,5 @@ std::string screen_differences(const Screen& want, const Screen& have);
 
 // A console row as text, columns first..last.
 std::string row_text(const Screen& screen, int row, int first = 1, int last = screen_columns);
+
+} // namespace debit_credit

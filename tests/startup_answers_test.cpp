@@ -10,6 +10,8 @@
 #include "terminal/startup_answers.h"
 #include "terminal/terminal_traits.h"
 
+namespace debit_credit {
+
 namespace {
 
 TEST(StartupQuery, WhatTheAnswersSay)
@@ -224,3 +226,5 @@ TEST(StartupQuery, AnEndlessAnswerIsTrimmed)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -16,6 +16,8 @@
 #include "terminal/colors.h"
 #include "tests/pty_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string query = "\x1b[?u\x1bP$q q\x1b\\\x1b[?2026$p\x1b[>0q\x1b[c";
@@ -273,3 +275,5 @@ TEST(Startup, TheTitleGoesOutOnce)
 }
 
 } // namespace
+
+} // namespace debit_credit

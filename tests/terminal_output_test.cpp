@@ -12,6 +12,8 @@
 
 #include "hosts/posix/terminal_output.h"
 
+namespace debit_credit {
+
 namespace {
 
 TEST(TerminalOutput, AShortWriteIsNoFailure)
@@ -46,3 +48,5 @@ TEST(TerminalOutput, AShortWriteIsNoFailure)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -14,6 +14,8 @@
 
 #include "tests/pty_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string left_alternate_screen = "\x1b[?1049l";
@@ -295,3 +297,5 @@ TEST(Terminal, WaitingForAKeyUsesNoCpu)
 }
 
 } // namespace
+
+} // namespace debit_credit

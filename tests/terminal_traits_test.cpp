@@ -19,6 +19,8 @@
 #include "terminal/terminfo.h"
 #include "hosts/posix/terminfo_file.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::optional<TerminfoFacts> no_entry;
@@ -309,3 +311,5 @@ TEST_F(TerminfoFolders, OnlyRegularFilesAreReadAndNothingWaits)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -15,6 +15,8 @@
 
 #include "tests/pty_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string startup_query = "\x1b[?u";
@@ -84,3 +86,5 @@ TEST(TerminfoEntry, SigtermDuringTheStartUpEndsItWithTheModeBack)
 }
 
 } // namespace
+
+} // namespace debit_credit

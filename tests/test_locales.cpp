@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace debit_credit {
+
 namespace {
 
 std::string make_locales()
@@ -37,3 +39,5 @@ const std::string& test_locale_path()
     static const Folder folder;
     return folder.path;
 }
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+namespace debit_credit {
+
 struct TimeZone {
     std::string before;
     bool had;
@@ -27,3 +29,5 @@ struct TimeZone {
     TimeZone(const TimeZone&) = delete;
     TimeZone& operator=(const TimeZone&) = delete;
 };
+
+} // namespace debit_credit

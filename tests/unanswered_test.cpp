@@ -15,6 +15,8 @@
 #include "tests/answers.h"
 #include "tests/pty_session.h"
 
+namespace debit_credit {
+
 namespace {
 
 const std::string label_text = "О П Е Р А Ц И Я";
@@ -159,3 +161,5 @@ TEST(Unanswered, AKeyFloodDuringTheBoxIsDroppedInBoundedMemory)
 }
 
 } // namespace
+
+} // namespace debit_credit

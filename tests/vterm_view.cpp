@@ -5,6 +5,8 @@
 #include "terminal/colors.h"
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 int color_index(const VTermColor& color, bool foreground)
@@ -111,3 +113,5 @@ bool VtermView::contains(std::string_view utf8) const
         if (row(y).find(utf8) != std::string::npos) return true;
     return false;
 }
+
+} // namespace debit_credit

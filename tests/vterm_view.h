@@ -7,6 +7,8 @@
 struct VTerm;
 struct VTermScreen;
 
+namespace debit_credit {
+
 struct ViewCell {
     char32_t ch;
     int fg, bg;      // palette index or rgb_color(...); -1 for the terminal's default colour
@@ -42,3 +44,5 @@ struct VtermView {
     std::string dump() const;
     bool contains(std::string_view utf8) const;
 };
+
+} // namespace debit_credit

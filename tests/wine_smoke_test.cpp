@@ -26,6 +26,8 @@
 #include "tests/read_file.h"
 #include "tests/report_fixtures.h"
 
+namespace debit_credit {
+
 namespace {
 
 std::string wine;
@@ -430,20 +432,6 @@ TEST(WindowsProgram, TheInstructorsStartFileStartsTheDrillWithTheResultsFileBesi
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    if (argc != 5) {
-        fprintf(stderr, "usage: %s WINE PROGRAM.exe HOLD_FILE.exe START.cmd\n", argv[0]);
-        return 2;
-    }
-    wine = argv[1];
-    program = argv[2];
-    hold_file = argv[3];
-    start_file = argv[4];
-    return RUN_ALL_TESTS();
-}
-
 // The report in the .exe: a file and a page with Cyrillic names, read and written through Windows' own calls.
 TEST(WindowsProgram, TheReport)
 {
@@ -472,4 +460,21 @@ TEST(WindowsProgram, TheReport)
     EXPECT_EQ(done.status, 1);
     EXPECT_NE(done.err.find("нет такого файла"), std::string::npos) << done.err;
     std::filesystem::remove_all(dir);
+}
+
+} // namespace debit_credit
+
+int main(int argc, char** argv)
+{
+    using namespace debit_credit;
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 5) {
+        fprintf(stderr, "usage: %s WINE PROGRAM.exe HOLD_FILE.exe START.cmd\n", argv[0]);
+        return 2;
+    }
+    wine = argv[1];
+    program = argv[2];
+    hold_file = argv[3];
+    start_file = argv[4];
+    return RUN_ALL_TESTS();
 }

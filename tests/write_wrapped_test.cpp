@@ -9,6 +9,8 @@
 #include "quiz/write_wrapped.h"
 #include "tests/scripted_host.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Line {
@@ -53,3 +55,5 @@ TEST(WriteWrapped, BreaksAtBlanksWithinTheColumns)
 }
 
 } // namespace
+
+} // namespace debit_credit

@@ -56,6 +56,8 @@ EM_JS(void, page_announce,
           });
       });
 
+namespace debit_credit {
+
 namespace {
 
 // The kinds' names as the page sees them.
@@ -170,3 +172,5 @@ std::vector<std::string> program_arguments(int argc, char** argv)
 // A page knows neither who sits at it nor the computer's name.
 std::string login_name() { return ""; }
 std::string computer_name() { return ""; }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 #include "hosts/posix/monotonic_clock.h"
 #include "hosts/posix/terminal_mode.h"
 
+namespace debit_credit {
+
 volatile std::sig_atomic_t break_pending = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 volatile std::sig_atomic_t stop_pending = 0;
@@ -138,3 +140,5 @@ void die_of(int sig)
     raise(sig);
     _exit(128 + sig);
 }
+
+} // namespace debit_credit

@@ -19,6 +19,8 @@
 #include "hosts/posix/terminfo_file.h"
 #include "terminal/terminal_traits.h"
 
+namespace debit_credit {
+
 namespace {
 
 // How long an ending waits for a terminal that does not read before it
@@ -282,3 +284,5 @@ TerminalTraits host_terminal_traits()
     traits.synchronized_output = answered.synchronized_output;
     return traits;
 }
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 
 #include "hosts/posix/terminal_output.h"
 
+namespace debit_credit {
+
 EnteredModes entered_modes;
 volatile std::sig_atomic_t mode_entered = 0;
 
@@ -74,3 +76,5 @@ void drop_type_ahead()
     TtouBlocked unstoppable;
     tcflush(tty_in, TCIFLUSH);
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 
 #include "terminal/terminal_modes.h"
 
+namespace debit_credit {
+
 constexpr int tty_in = STDIN_FILENO;  // keys are read here, and the mode is set here
 
 // The modes the program puts the terminal in, in order.
@@ -39,3 +41,5 @@ void restore_terminal(long long deadline_ms, bool drop_type_ahead);
 
 // Drops what was typed and not read, when the terminal is the program's.
 void drop_type_ahead();
+
+} // namespace debit_credit

@@ -14,6 +14,8 @@
 #include "terminal/utf8.h"
 #include "hosts/lock_wait.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The errno value whose reason fits a Windows error best.
@@ -232,3 +234,5 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     unlock_whole_file(handle);
     return error;
 }
+
+} // namespace debit_credit

@@ -21,6 +21,8 @@
 #include "hosts/windows/console_input.h"
 #include "hosts/windows/console_session.h"
 
+namespace debit_credit {
+
 static_assert(enable_processed_input == ENABLE_PROCESSED_INPUT && enable_line_input == ENABLE_LINE_INPUT
               && enable_echo_input == ENABLE_ECHO_INPUT && enable_window_input == ENABLE_WINDOW_INPUT
               && enable_mouse_input == ENABLE_MOUSE_INPUT && enable_insert_mode == ENABLE_INSERT_MODE
@@ -439,3 +441,5 @@ std::string computer_name()
     if (!GetComputerNameW(name, &size)) return "";
     return utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(name), size));
 }
+
+} // namespace debit_credit
