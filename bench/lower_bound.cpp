@@ -11,6 +11,9 @@ namespace debit_credit {
 
 namespace {
 
+// Bytes the character takes in UTF-8.
+int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
 // A component of `wildcard` is whatever the terminal had before the frame:
 // taken as already right, so that it costs nothing.
 constexpr int wildcard = -2;

@@ -9,6 +9,8 @@
 
 namespace debit_credit {
 
+// Global because the console is one per process, as the PC's text screen
+// was: every call of console.h draws on it without being handed it.
 Console console_model;
 
 namespace {

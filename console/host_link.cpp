@@ -6,6 +6,8 @@
 
 namespace debit_credit {
 
+// Global for the console's sake: console.cpp, keys.cpp and pause.cpp all
+// reach the one host the console is open on through it.
 HostLink terminal_link;
 
 namespace {

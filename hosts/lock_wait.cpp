@@ -10,6 +10,8 @@ namespace debit_credit {
 
 namespace {
 
+// Global because the close handler sets it on a thread of its own while the
+// main thread may be in a wait; atomic for that.
 std::atomic<long long> cut_off{-1};
 
 } // namespace

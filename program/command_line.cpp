@@ -86,11 +86,11 @@ struct Request {
 };
 
 // The options: the name, the value it takes (said as "после --results нужно
-// имя файла"; nullptr for none) and what it sets.
+// имя файла"; nullptr for none) and how it stores that in the request.
 struct Option {
     std::string_view name;
-    const char* value;
-    void (*take)(Request&, const std::string& value);
+    const char* value_wanted;
+    void (*store)(Request&, const std::string& value);
 };
 
 void ask_for(Request& request, Request::Text text)
@@ -148,19 +148,19 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::string name(option->name);
         std::string value;
         if (equals != std::string::npos) value = argument.substr(equals + 1);
-        else if (option->value && i + 1 < arguments.size()) value = arguments[++i];
-        if (!option->value && equals != std::string::npos) {
+        else if (option->value_wanted && i + 1 < arguments.size()) value = arguments[++i];
+        if (!option->value_wanted && equals != std::string::npos) {
             fault(name + " не принимает значения");
             continue;
         }
-        if (option->value && value.empty()) {
-            fault("после " + name + " " + option->value);
+        if (option->value_wanted && value.empty()) {
+            fault("после " + name + " " + option->value_wanted);
             continue;
         }
         const bool again = std::find(given.begin(), given.end(), option->name) != given.end();
-        if (again && option->value) fault(name + " задан дважды");
+        if (again && option->value_wanted) fault(name + " задан дважды");
         given.push_back(option->name);
-        option->take(request, value);
+        option->store(request, value);
     }
     return request;
 }

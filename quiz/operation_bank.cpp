@@ -4,9 +4,11 @@
 
 namespace debit_credit {
 
-OperationBank bank;
-
 namespace {
+
+// Global because every question and the report read the texts by number:
+// filled once by load_bank, read only after.
+OperationBank bank;
 
 constexpr OperationNumber last_debit = 26;
 

@@ -23,8 +23,6 @@ struct OperationBank {
     Operation entries[operation_count];  // [n - 1]
 };
 
-extern OperationBank bank;
-
 // Fills the bank from the built-in texts.
 void load_bank();
 

@@ -39,6 +39,9 @@ void clear_rows(int first, int last)
     }
 }
 
+namespace {
+
+// The two answer boxes on row 18 and the marker cell between them.
 void draw_selector(Choice choice)
 {
     set_text_color(white);
@@ -61,6 +64,8 @@ void draw_selector(Choice choice)
         move_to(37, 18);
     }
 }
+
+} // namespace
 
 bool ask_question(OperationNumber n)
 {

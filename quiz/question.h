@@ -15,7 +15,4 @@ bool ask_question(OperationNumber n);
 // Clears rows first..last of the full screen in the current background.
 void clear_rows(int first, int last);
 
-// The two answer boxes on row 18 and the marker cell between them.
-void draw_selector(Choice choice);
-
 } // namespace debit_credit

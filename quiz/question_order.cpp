@@ -7,6 +7,8 @@ namespace debit_credit {
 
 namespace {
 
+// Global: seed_random seeds it from the clock and every drill of the process
+// draws from it, so that a new drill gets a new order.
 std::mt19937 generator;
 
 } // namespace

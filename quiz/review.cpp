@@ -64,6 +64,9 @@ const char* keys_hint(int page, int pages)
 
 int review_pages(int count) { return count <= review_page_size ? 1 : (count + review_page_size - 1) / review_page_size; }
 
+namespace {
+
+// Draws page `page` (1-based) of the review.
 void draw_review_page(const std::vector<Mistake>& mistakes, int page)
 {
     const int count = static_cast<int>(mistakes.size());
@@ -86,6 +89,8 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page)
     set_text_color(white);
     write_centered(25, keys_hint(page, pages));
 }
+
+} // namespace
 
 void show_review(const std::vector<Mistake>& mistakes)
 {

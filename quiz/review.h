@@ -14,9 +14,6 @@ constexpr int review_page_size = 6;
 // Pages the review of `count` mistakes takes; one when there is none.
 int review_pages(int count);
 
-// Draws page `page` (1-based) of the review.
-void draw_review_page(const std::vector<Mistake>& mistakes, int page);
-
 // Pages through the review: the right arrow goes on and, on the last page,
 // ends the program; the left arrow goes back; Esc ends the program at once.
 [[noreturn]] void show_review(const std::vector<Mistake>& mistakes);

@@ -57,9 +57,10 @@ constexpr Nearest256 nearest_table = [] {
     return table;
 }();
 
-} // namespace
-
+// The xterm 256-colour index nearest to the classic VGA colour.
 int nearest_256(int color) { return nearest_table.index[color & 15]; }
+
+} // namespace
 
 int terminal_color(ColorMode mode, int color)
 {

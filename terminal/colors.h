@@ -17,9 +17,6 @@ constexpr int blinking_black = 128;
 // as the nearest of its 256-colour palette, or as the exact VGA values.
 enum class ColorMode { standard_16, indexed_256, true_color };
 
-// The xterm 256-colour index nearest to the classic VGA colour.
-int nearest_256(int color);
-
 // A colour given by its red, green and blue, as terminal_color reports it.
 constexpr int rgb_color(int r, int g, int b) { return 1 << 24 | r << 16 | g << 8 | b; }
 

@@ -159,7 +159,7 @@ struct FrameWriter {
     // Puts the cursor on terminal cell (x, y) of console row `row`, either by
     // a move or, when cheaper, by writing again the unchanged cells before it.
     // Both ways are priced up to and including the colour change `target` needs.
-    void reach(int x, int y, int row, const Cell& target)
+    void move_cursor_to(int x, int y, int row, const Cell& target)
     {
         const int from = shown.cursor_x;
         if (from == x && shown.cursor_y == y) return;
@@ -258,7 +258,7 @@ struct FrameWriter {
                 continue;
             }
             const int x = view.left + column - 1;
-            reach(x, y, row, want);
+            move_cursor_to(x, y, row, want);
             if (want.ch != U' ') {
                 draw_cell(emit, pen, want);
                 written_up_to(x, y);
@@ -383,9 +383,9 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
         std::string framed;
         Emitter marks{framed};
         framed.reserve(out.size() + 16);
-        private_mode(marks, synchronized_update_mode, true);
+        set_private_mode(marks, synchronized_update_mode);
         framed += out;
-        private_mode(marks, synchronized_update_mode, false);
+        reset_private_mode(marks, synchronized_update_mode);
         out = std::move(framed);
     }
     return out;

@@ -145,14 +145,15 @@ struct BrowserHost final : Host {
     void open() { write_frame(opening); }
 };
 
-BrowserHost host;
+// The page's one host: open_terminal_host hands it out and it lives as long as the page.
+BrowserHost page_host;
 
 } // namespace
 
 Host* open_terminal_host()
 {
-    host.open();
-    return &host;
+    page_host.open();
+    return &page_host;
 }
 
 TerminalTraits host_terminal_traits()

@@ -10,6 +10,8 @@
 
 namespace debit_credit {
 
+// The terminal's descriptor and its flags as found: global because the
+// signal handlers write the restoring bytes through them too.
 int tty_out = STDOUT_FILENO;
 int shared_out_flags = -1;
 

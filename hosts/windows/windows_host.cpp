@@ -39,6 +39,8 @@ static_assert(vk_left == VK_LEFT && vk_right == VK_RIGHT && vk_escape == VK_ESCA
 
 namespace {
 
+// The console and its modes as found: global because the control handler,
+// on a thread of its own, gives them back at a close, a logoff or a shutdown.
 HANDLE console_in = INVALID_HANDLE_VALUE;
 HANDLE console_out = INVALID_HANDLE_VALUE;
 DWORD saved_input_mode = 0;
@@ -252,7 +254,8 @@ struct WindowsHost final : Host {
     }
 };
 
-WindowsHost host;
+// The process's one host: open_terminal_host hands it out and it lives until the process ends.
+WindowsHost console_host;
 
 bool is_console(HANDLE handle)
 {
@@ -271,7 +274,8 @@ const char* const charset_unusable_line = "debit-credit: the console cannot show
 
 namespace {
 
-// Set once a line went to standard error on a console of this process alone.
+// Set once a line went to standard error on a console of this process alone:
+// global because the error lines are written long before the program ends.
 bool error_shown_on_own_console = false;
 
 bool console_of_this_process_alone()
@@ -403,7 +407,7 @@ Host* open_terminal_host()
     const bool shaped = console_takes_cursor_shape(windows_build(), std::getenv("WT_SESSION") != nullptr);
     wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&output_lock);
-    QueryPerformanceFrequency(&host.ticks_per_second);
+    QueryPerformanceFrequency(&console_host.ticks_per_second);
     // The blinking underline only where the console gives its own shape back for DECSCUSR 0.
     static EnteredModes modes;
     add_screen_modes(modes);
@@ -422,8 +426,8 @@ Host* open_terminal_host()
 
     SetConsoleMode(console_in, drill_input_mode(saved_input_mode));
     write_console(console_out, entering_bytes(modes));
-    host.read_size();
-    return &host;
+    console_host.read_size();
+    return &console_host;
 }
 
 std::string login_name()
