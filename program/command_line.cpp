@@ -210,20 +210,23 @@ int run_command_line(int argc, char** argv)
                          "см. debit-credit --help\n");
         return 2;
     }
-    drill_record.review = request.review;
+    DrillOptions drill;
+    drill.review = request.review;
     if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(drill_record.results, *request.results); !why.empty()) {
+        ResultsDestination destination;
+        if (std::string why = open_results_file(destination.file, *request.results); !why.empty()) {
             put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: " + why + "\n");
             return 1;
         }
-        drill_record.keep_results = true;
-        identify_student();
+        destination.login = login_name();
+        destination.host = computer_name();
+        drill.results = destination;
     }
     Host* host = open_terminal_host();
     if (!host) return 1;
     open_console(*host, host_terminal_traits());
-    start_program(time_of_day_ms());
+    start_program(drill, time_of_day_ms());
 }
 
 } // namespace debit_credit

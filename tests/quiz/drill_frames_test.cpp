@@ -72,7 +72,7 @@ TEST(DrillFrames, TheEmulatorShowsTheConsoleAfterEveryFrame)
         SCOPED_TRACE("started at " + std::to_string(started) + " ms");
         int status = -2;
         try {
-            start_program(started);
+            start_program({}, started);
         } catch (const ProgramEnded& ended) {
             status = ended.status;
         }

@@ -36,18 +36,23 @@ struct DrillResults : testing::Test {
     }
     void TearDown() override
     {
+        close_record_file();
         std::filesystem::remove_all(dir);
     }
 
-    // As the command line does with --results, for a student "ivanov" at "lab-7".
+    // The drill's options as the command line gives them with --results, for a student "ivanov" at "lab-7".
+    DrillOptions options;
     void open_record_file()
     {
-        if (drill_record.results.fd >= 0) close(drill_record.results.fd);
-        drill_record.results = {};
-        ASSERT_EQ(open_results_file(drill_record.results, path), "");
-        drill_record.keep_results = true;
-        drill_record.login = "ivanov";
-        drill_record.host = "lab-7";
+        close_record_file();
+        ResultsDestination destination{{}, "ivanov", "lab-7"};
+        ASSERT_EQ(open_results_file(destination.file, path), "");
+        options.results = destination;
+    }
+    void close_record_file()
+    {
+        if (options.results && options.results->file.fd >= 0) close(options.results->file.fd);
+        options.results.reset();
     }
 };
 
@@ -101,7 +106,7 @@ TEST_F(DrillResults, OneLineForEveryWayOfEnding)
         host.break_at = c.break_at;
         host.ending_signal_at = c.signal_at;
         host.ending_signal = c.signal;
-        EXPECT_EQ(run_recorded_drill(host, order), c.status);
+        EXPECT_EQ(run_recorded_drill(host, order, options), c.status);
         const std::string text = read_file(path);
         if (*c.line)
             EXPECT_EQ(text, results_header() + c.line);
@@ -114,7 +119,7 @@ TEST_F(DrillResults, TheFinalScreenShowsThePercentageTheFileHolds)
 {
     ScriptedHost host;
     answer_questions(host, order, {2, 3});
-    ASSERT_EQ(run_recorded_drill(host, order), -1);
+    ASSERT_EQ(run_recorded_drill(host, order, options), -1);
     const std::string shown = row_text(console_model.screen, 18, 51, 56);
     EXPECT_EQ(shown, " 96.30");
     EXPECT_NE(read_file(path).find("," + shown.substr(1) + ","), std::string::npos);
@@ -140,12 +145,12 @@ TEST_F(DrillResults, OnlyOneLineWhateverFollowsTheFinalScreen)
         FreshRecord again;
         std::filesystem::remove(path);
         open_record_file();
-        drill_record.review = c.review;
+        options.review = c.review;
         ScriptedHost host;
         answer_questions(host, order, {7});
         host.type(c.keys);
         if (c.keys.ends_with("\x03")) host.break_at = 54 * 2000 + 5000 + 1;  // its signal, while the review waits
-        EXPECT_EQ(run_recorded_drill(host, order), c.status);
+        EXPECT_EQ(run_recorded_drill(host, order, options), c.status);
         const std::string text = read_file(path);
         EXPECT_EQ(text.find(results_header()), 0u);
         EXPECT_EQ(text.find(results_header(), 1), std::string::npos) << "the header once";
@@ -161,7 +166,8 @@ struct FailedRun {
     std::string row21, farewell_err;
 };
 
-FailedRun drill_with_full_file(const QuestionOrder& order, int answered, const std::string& then)
+FailedRun drill_with_full_file(const DrillOptions& options, const QuestionOrder& order, int answered,
+                               const std::string& then)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
@@ -173,7 +179,7 @@ FailedRun drill_with_full_file(const QuestionOrder& order, int answered, const s
         ScriptedHost host;
         answer_questions(host, order, {2, 3}, 1, answered);
         host.type(then);
-        int status = run_recorded_drill(host, order);
+        int status = run_recorded_drill(host, order, options);
         std::string row = row_text(host.waits.back().screen, 21);
         ssize_t ignored = write(out[1], row.data(), row.size());
         (void)ignored;
@@ -197,13 +203,13 @@ TEST_F(DrillResults, ALineThatCannotBeWritten)
 {
     const std::string said = "Результат не записан в файл: файл слишком велик";
 
-    FailedRun finished = drill_with_full_file(order, 54, right_arrow);
+    FailedRun finished = drill_with_full_file(options, order, 54, right_arrow);
     EXPECT_EQ(finished.status, status_results_not_saved);
     // On the final screen, under the result, in one line.
     EXPECT_EQ(finished.row21, std::string(15, ' ') + " " + said + " " + std::string(16, ' '));
     EXPECT_EQ(finished.farewell_err, "debit-credit: " + said + "\n");
 
-    FailedRun quit = drill_with_full_file(order, 3, esc);
+    FailedRun quit = drill_with_full_file(options, order, 3, esc);
     EXPECT_EQ(quit.status, status_results_not_saved);
     EXPECT_EQ(quit.farewell_err, "debit-credit: " + said + "\n");
 

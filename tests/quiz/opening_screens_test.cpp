@@ -20,7 +20,7 @@ namespace {
 
 constexpr long long noon_ms = 12 * 3600 * 1000LL;
 
-void start_at_noon() { start_program(noon_ms); }
+void start_at_noon() { start_program({}, noon_ms); }
 
 Painter title_screen()
 {
@@ -167,7 +167,7 @@ QuestionOrder first_questions(long long clock_ms, const RandomBelow& draw, int c
         asked.push_back(n);
         return answer_keys(n, true);
     };
-    EXPECT_EQ(run_on(host, [&] { start_program(clock_ms, draw); }), 0);
+    EXPECT_EQ(run_on(host, [&] { start_program({}, clock_ms, draw); }), 0);
     return asked;
 }
 

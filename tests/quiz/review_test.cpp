@@ -63,7 +63,7 @@ struct Review : testing::Test {
     ScriptedHost host;
     QuestionOrder order = reversed_order();
 
-    void SetUp() override { drill_record.review = true; }
+    DrillOptions with_review{true, std::nullopt};
 
     // The drill with these questions answered wrongly, into the review by the final screen's right arrow.
     int into_review(const std::set<int>& wrong, const std::string& then = "")
@@ -71,7 +71,7 @@ struct Review : testing::Test {
         answer_questions(host, order, wrong);
         host.type(right_arrow);
         if (!then.empty()) host.type(then);
-        return run_recorded_drill(host, order);
+        return run_recorded_drill(host, order, with_review);
     }
 };
 
@@ -115,7 +115,6 @@ TEST_F(Review, PagesAndTheirKeys)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FreshRecord again;
-        drill_record.review = true;
         ScriptedHost run;
         answer_questions(run, order, c.wrong);
         run.type(right_arrow);
@@ -125,7 +124,7 @@ TEST_F(Review, PagesAndTheirKeys)
         for (int p = 1; p < c.pages; ++p) keys += left_arrow;
         for (int p = 1; p <= c.pages; ++p) keys += right_arrow;
         for (std::size_t k = 0; k < keys.size(); k += 3) run.type(keys.substr(k, 3));
-        ASSERT_EQ(run_recorded_drill(run, order), 0) << "the right arrow on the last page ends with status 0";
+        ASSERT_EQ(run_recorded_drill(run, order, with_review), 0) << "the right arrow on the last page ends with status 0";
 
         // The screens the review waited on, page by page as the keys went.
         std::vector<const Screen*> pages;
@@ -164,18 +163,17 @@ TEST_F(Review, EscAndCtrlCEndAtOnce)
     EXPECT_NE(row_text(host.waits.back().screen, 4).find("Страница 2 из 4"), std::string::npos);
 
     FreshRecord again;
-    drill_record.review = true;
     ScriptedHost broken;
     answer_questions(broken, order, {2});
     broken.type(right_arrow);
     broken.break_at = 54 * 2000 + 5000 + 1;  // while the review waits for a key
-    EXPECT_EQ(run_recorded_drill(broken, order), 255);
+    EXPECT_EQ(run_recorded_drill(broken, order, with_review), 255);
     EXPECT_EQ(broken.farewell, "^C\n");
 }
 
 TEST_F(Review, WithoutTheOptionTheRightArrowEnds)
 {
-    drill_record.review = false;
+    with_review.review = false;
     EXPECT_EQ(into_review({5}), 0);
 }
 

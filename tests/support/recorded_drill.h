@@ -19,14 +19,11 @@ namespace debit_credit {
 // 2026-12-24 08:00:00 UTC: when every recorded drill begins.
 constexpr std::time_t drill_start_wall = 1798099200;
 
-// A fresh record for one test, left fresh for the next: the record is program-wide.
+// A fresh record for one test, left fresh for the next: the record is
+// program-wide. The results file is the options' owner's to close.
 struct FreshRecord {
     FreshRecord() { drill_record = DrillRecord{}; }
-    ~FreshRecord()
-    {
-        if (drill_record.results.fd >= 0) close(drill_record.results.fd);
-        drill_record = DrillRecord{};
-    }
+    ~FreshRecord() { drill_record = DrillRecord{}; }
 };
 
 // Operations 54 down to 1, so that no question has its operation's number.
@@ -44,12 +41,12 @@ inline void answer_questions(ScriptedHost& host, const QuestionOrder& order, con
     for (int q = first; q <= last; ++q) host.type(answer_keys(order[q - 1], !wrong.contains(q)));
 }
 
-// Runs the drill from its first question, the record begun as start_program begins it.
-inline int run_recorded_drill(ScriptedHost& host, const QuestionOrder& order)
+// Runs the drill from its first question with `options`, the record begun as start_program begins it.
+inline int run_recorded_drill(ScriptedHost& host, const QuestionOrder& order, const DrillOptions& options = {})
 {
     load_bank();
     return run_on(host, [&] {
-        begin_record(drill_start_wall);
+        begin_record(options, drill_start_wall);
         set_background(green);
         clear_window();
         run_drill(order);
