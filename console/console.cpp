@@ -7,6 +7,10 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
+namespace debit_credit {
+
+// Global because the console is one per process, as the PC's text screen
+// was: every call of console.h draws on it without being handed it.
 Console console_model;
 
 namespace {
@@ -175,3 +179,4 @@ void write_line_end()
     line_feed();
 }
 
+} // namespace debit_credit

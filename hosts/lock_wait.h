@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <functional>
 
+namespace debit_credit {
+
 struct LockWait {
     long long deadline_ms;  // on the caller's clock
     int pause_ms = 0;       // the last pause; 0 before the first
@@ -38,3 +40,5 @@ void cut_lock_waits(int ms_from_now);
 
 // The cut-off in force on lock_clock_ms(), or -1.
 long long lock_wait_cut_off();
+
+} // namespace debit_credit

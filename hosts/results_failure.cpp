@@ -5,6 +5,8 @@
 #include "hosts/report_files.h"
 #include "hosts/system_reason.h"
 
+namespace debit_credit {
+
 std::string results_failure_reason(int error)
 {
     switch (error) {
@@ -28,8 +30,6 @@ std::string results_failure_reason(int error)
     }
     return std::string("ошибка ") + std::to_string(error) + " (" + system_reason(error) + ")";
 }
-
-namespace debit_credit {
 
 std::string reading_failure_reason(int error)
 {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace debit_credit {
+
 struct ResultsFile {
     std::string path;
     int fd = -1;
@@ -33,3 +35,5 @@ constexpr int lock_wait_ms = 5000;
 
 // The reason for an errno value, in a few Russian words.
 std::string results_failure_reason(int error);
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "terminal/terminal_traits.h"
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Takes over the terminal: raw keys (signals from keys kept), the alternate
 // screen, handlers that give the terminal back on every way out. Returns
 // nullptr, after a line on standard error, when standard input or output is
@@ -30,3 +32,5 @@ std::string computer_name();
 // Cyrillic) and what it answered the host's own start-up question (true
 // colour, synchronized output).
 TerminalTraits host_terminal_traits();
+
+} // namespace debit_credit

@@ -17,6 +17,8 @@
 #include "quiz/start_program.h"
 #include "report/run_report.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr const char* usage =
@@ -85,11 +87,11 @@ struct Request {
 };
 
 // The options: the name, the value it takes (said as "после --results нужно
-// имя файла"; nullptr for none) and what it sets.
+// имя файла"; nullptr for none) and how it stores that in the request.
 struct Option {
     std::string_view name;
-    const char* value;
-    void (*take)(Request&, const std::string& value);
+    const char* value_wanted;
+    void (*store)(Request&, const std::string& value);
 };
 
 void ask_for(Request& request, Request::Text text)
@@ -147,19 +149,19 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::string name(option->name);
         std::string value;
         if (equals != std::string::npos) value = argument.substr(equals + 1);
-        else if (option->value && i + 1 < arguments.size()) value = arguments[++i];
-        if (!option->value && equals != std::string::npos) {
+        else if (option->value_wanted && i + 1 < arguments.size()) value = arguments[++i];
+        if (!option->value_wanted && equals != std::string::npos) {
             fault(name + " не принимает значения");
             continue;
         }
-        if (option->value && value.empty()) {
-            fault("после " + name + " " + option->value);
+        if (option->value_wanted && value.empty()) {
+            fault("после " + name + " " + option->value_wanted);
             continue;
         }
         const bool again = std::find(given.begin(), given.end(), option->name) != given.end();
-        if (again && option->value) fault(name + " задан дважды");
+        if (again && option->value_wanted) fault(name + " задан дважды");
         given.push_back(option->name);
-        option->take(request, value);
+        option->store(request, value);
     }
     return request;
 }
@@ -209,19 +211,24 @@ int run_command_line(int argc, char** argv)
                          "см. debit-credit --help\n");
         return 2;
     }
-    drill_record.review = request.review;
+    DrillOptions drill;
+    drill.review = request.review;
     if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (int error = open_results_file(drill_record.results, *request.results)) {
+        ResultsDestination destination;
+        if (int error = open_results_file(destination.file, *request.results)) {
             put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: "
                                  + results_failure_reason(error) + "\n");
             return 1;
         }
-        drill_record.keep_results = true;
-        identify_student();
+        destination.login = login_name();
+        destination.host = computer_name();
+        drill.results = destination;
     }
     Host* host = open_terminal_host();
     if (!host) return 1;
     open_console(*host, host_terminal_traits());
-    start_program(time_of_day_ms());
+    start_program(drill, time_of_day_ms());
 }
+
+} // namespace debit_credit

@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 
+namespace debit_credit {
+
 void show_instruction_box()
 {
     set_window(10, 2, 70, 6);
@@ -15,3 +17,5 @@ void show_instruction_box()
     move_to(17, 4);
     write_text("повлияет данная операция?");
 }
+
+} // namespace debit_credit

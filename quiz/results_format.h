@@ -78,12 +78,3 @@ ParsedResultsLine parse_results_line(std::string_view line);
 
 } // namespace debit_credit
 
-// The code outside the namespace still names these unqualified.
-using debit_credit::csv_field;
-using debit_credit::days_from_civil;
-using debit_credit::DrillEnding;
-using debit_credit::ending_word;
-using debit_credit::iso_8601_local;
-using debit_credit::percentage_text;
-using debit_credit::results_header;
-using debit_credit::unescaped_field;

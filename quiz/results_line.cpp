@@ -1,5 +1,7 @@
 #include "quiz/results_line.h"
 
+namespace debit_credit {
+
 std::string results_line(const DrillResult& result)
 {
     std::string wrong;
@@ -15,3 +17,5 @@ std::string results_line(const DrillResult& result)
         line += "," + field;
     return line + "\r\n";
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "quiz/operation_bank.h"
 #include "quiz/results_format.h"
 
+namespace debit_credit {
+
 struct DrillResult {
     std::time_t ended;  // wall-clock time
     std::string login, host;
@@ -20,3 +22,5 @@ struct DrillResult {
 
 // The result as one line, CRLF included.
 std::string results_line(const DrillResult& result);
+
+} // namespace debit_credit

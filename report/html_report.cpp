@@ -7,6 +7,8 @@
 #include "report/report_texts.h"
 #include "terminal/printable.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr const char* style = R"(@page { size: A4; margin: 15mm; }
@@ -171,3 +173,5 @@ std::string html_report(const ReportFigures& f, const std::string& source, const
     }
     return out + "</body>\n</html>\n";
 }
+
+} // namespace debit_credit

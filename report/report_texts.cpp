@@ -5,6 +5,8 @@
 #include "quiz/results_format.h"
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
@@ -141,3 +143,5 @@ std::string discrimination_note()
            "Показано, когда законченных проходов не меньше "
          + std::to_string(discrimination_min_drills) + " и ответы на операцию, и остальные результаты различаются.";
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "quiz/operation_bank.h"
 #include "report/report_figures.h"
 
+namespace debit_credit {
+
 // A wall clock (RecordedDrill::ended_local) as "2026-12-22 09:05".
 std::string clock_text(long long local);
 
@@ -54,3 +56,5 @@ inline constexpr const char* students_note =
 inline constexpr const char* finished_only_note =
     "Только законченные проходы: в прерванном не видно, какие операции он задал.";
 std::string discrimination_note();
+
+} // namespace debit_credit

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+namespace debit_credit {
+
 namespace {
 
 struct Names {
@@ -57,3 +59,5 @@ RecordedDrills read_results(std::string_view text)
     }
     return file;
 }
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 
 #include "quiz/results_format.h"
 
+namespace debit_credit {
+
 // One line of the file, as the report needs it.
 struct RecordedDrill {
     long long ended_utc;    // seconds since 1970-01-01 UTC
@@ -36,3 +38,5 @@ constexpr std::size_t skipped_lines_kept = 5;
 // and a byte-order mark ignored. A field never spans lines here: the program
 // writes none that does, and a stray quote then spoils one line, not the rest.
 RecordedDrills read_results(std::string_view text);
+
+} // namespace debit_credit

@@ -14,6 +14,8 @@
 #include "report/text_report.h"
 #include "terminal/printable.h"
 
+namespace debit_credit {
+
 namespace {
 
 int failed(const std::string& what, const std::string& why)
@@ -79,3 +81,5 @@ int run_report(const ReportRequest& request)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 #include "report/report_texts.h"
 #include "terminal/printable.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int histogram_width = 40;  // '#' for the fullest bin
@@ -74,3 +76,5 @@ std::string text_report(const ReportFigures& figures, const std::string& source,
         out += "\nЗаконченных проходов нет: статистики по операциям нет.\n";
     return out;
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "terminal/colors.h"
 #include "terminal/terminfo.h"
 
+namespace debit_credit {
+
 struct TerminalTraits {
     ColorMode colors = ColorMode::standard_16;
     bool background_erase = true;  // erased cells take the current background
@@ -37,3 +39,5 @@ ColorMode choose_color_mode(std::string_view term, std::string_view colorterm, c
 // Whether erased cells take the current background: as the terminfo entry
 // says; without one, everywhere but in GNU screen.
 bool choose_background_erase(std::string_view term, const std::optional<TerminfoFacts>& entry);
+
+} // namespace debit_credit

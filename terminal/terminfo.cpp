@@ -1,5 +1,7 @@
 #include "terminal/terminfo.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Places in the standard order of capabilities.
@@ -42,3 +44,5 @@ std::optional<TerminfoFacts> parse_terminfo(std::string_view bytes)
     }
     return facts;
 }
+
+} // namespace debit_credit

@@ -56,6 +56,8 @@ EM_JS(void, page_announce,
           });
       });
 
+namespace debit_credit {
+
 namespace {
 
 // The kinds' names as the page sees them.
@@ -143,14 +145,15 @@ struct BrowserHost final : Host {
     void open() { write_frame(opening); }
 };
 
-BrowserHost host;
+// The page's one host: open_terminal_host hands it out and it lives as long as the page.
+BrowserHost page_host;
 
 } // namespace
 
 Host* open_terminal_host()
 {
-    host.open();
-    return &host;
+    page_host.open();
+    return &page_host;
 }
 
 TerminalTraits host_terminal_traits()
@@ -170,3 +173,5 @@ std::vector<std::string> program_arguments(int argc, char** argv)
 // A page knows neither who sits at it nor the computer's name.
 std::string login_name() { return ""; }
 std::string computer_name() { return ""; }
+
+} // namespace debit_credit

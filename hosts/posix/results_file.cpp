@@ -9,6 +9,8 @@
 
 #include "hosts/lock_wait.h"
 
+namespace debit_credit {
+
 namespace {
 
 // O_NONBLOCK only for the open itself: a FIFO put where the file should be must not hang the start-up.
@@ -106,3 +108,5 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     set_lock(file.fd, F_UNLCK);
     return error;
 }
+
+} // namespace debit_credit

@@ -19,6 +19,8 @@
 #include "hosts/posix/terminfo_file.h"
 #include "terminal/terminal_traits.h"
 
+namespace debit_credit {
+
 namespace {
 
 // How long an ending waits for a terminal that does not read before it
@@ -28,10 +30,9 @@ constexpr long long give_back_ms = 1000;
 // How often a program in the background looks whether it has the terminal again.
 constexpr int background_check_ms = 200;
 
-// What the terminal answered at start-up, for its traits.
-StartupAnswers answered;
-
 struct TerminalHost final : Host {
+    // What the terminal answered at start-up, for its traits.
+    StartupAnswers startup_answers;
     TerminalSize cached_size{80, 24};
     // Answers still owed after the start-up wait are taken out of the keys.
     AnswerFilter answer_filter{false, 0};
@@ -55,7 +56,7 @@ struct TerminalHost final : Host {
     [[noreturn]] void finish(int status, int sig, std::string_view farewell)
     {
         long long deadline = monotonic_ms() + give_back_ms;
-        restore_terminal(deadline, true);
+        restore_terminal(deadline, TypeAhead::drop);
         if (!farewell.empty()) send_until(farewell, deadline);
         Ending ending{sig != 0 ? 128 + sig : status, sig};
         run_before_ending(ending);
@@ -88,7 +89,7 @@ struct TerminalHost final : Host {
     // continues it.
     void suspend()
     {
-        restore_terminal(monotonic_ms() + give_back_ms, false);
+        restore_terminal(monotonic_ms() + give_back_ms, TypeAhead::keep);
         stop_here();
     }
 
@@ -211,7 +212,9 @@ struct TerminalHost final : Host {
     [[noreturn]] void end(int status, std::string_view farewell) override { finish(status, 0, farewell); }
 };
 
-TerminalHost host;
+// The process's one host: open_terminal_host hands it out and it lives until the
+// process ends (the signal handlers reach the terminal through terminal_mode, not through it).
+TerminalHost terminal_host;
 
 bool linux_terminal()
 {
@@ -227,20 +230,21 @@ void ask_terminal()
 {
     const bool linux_console = linux_terminal();
     const std::string query = startup_query(linux_console);
-    host.enter_mode(query);
+    terminal_host.enter_mode(query);
     const int first_new = entered_modes.count;
     if (mode_entered) {
         StartupReading reading = read_startup_answers(tty_in, monotonic_ms());
-        answered = reading.answers;
-        host.early_keys = std::move(reading.keys);
-        host.answer_filter = reading.filter;
+        terminal_host.startup_answers = reading.answers;
+        terminal_host.early_keys = std::move(reading.keys);
+        terminal_host.answer_filter = reading.filter;
     }
-    add_cursor_mode(entered_modes, cursor_rule(answered, linux_console));
-    if (answered.synchronized_output) add_synchronized_output(entered_modes);
+    add_cursor_mode(entered_modes, cursor_rule(terminal_host.startup_answers, linux_console));
+    if (terminal_host.startup_answers.synchronized_output) add_synchronized_output(entered_modes);
     // Esc then comes as a key of its own, at once.
-    if (answered.keyboard_protocol) add_keyboard_disambiguation(entered_modes);
+    if (terminal_host.startup_answers.keyboard_protocol) add_keyboard_disambiguation(entered_modes);
     if (mode_entered)
-        for (int k = first_new; k < entered_modes.count; ++k) host.before_next_frame += entered_modes.mode[k].entering();
+        for (int k = first_new; k < entered_modes.count; ++k)
+            terminal_host.before_next_frame += entered_modes.mode[k].entering();
 }
 
 } // namespace
@@ -261,10 +265,10 @@ Host* open_terminal_host()
     handle_signals();
     add_screen_modes(entered_modes);
     ask_terminal();
-    host.read_size();
+    terminal_host.read_size();
     // The first frame is drawn whole anyway: the size read here is the one it is drawn at.
     resize_pending = 0;
-    return &host;
+    return &terminal_host;
 }
 
 TerminalTraits host_terminal_traits()
@@ -276,9 +280,11 @@ TerminalTraits host_terminal_traits()
     TerminalTraits traits;
     // Every terminal that speaks the keyboard protocol draws true colour.
     traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry,
-                                     answered.keyboard_protocol);
+                                     terminal_host.startup_answers.keyboard_protocol);
     traits.background_erase = choose_background_erase(term, entry);
     traits.charset = locale_charset().value_or(Charset::utf8);
-    traits.synchronized_output = answered.synchronized_output;
+    traits.synchronized_output = terminal_host.startup_answers.synchronized_output;
     return traits;
 }
+
+} // namespace debit_credit

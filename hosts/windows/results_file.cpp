@@ -14,6 +14,8 @@
 #include "hosts/lock_wait.h"
 #include "hosts/windows/file_errors.h"
 
+namespace debit_credit {
+
 namespace {
 
 using debit_credit::errno_of;
@@ -204,3 +206,5 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     unlock_whole_file(handle);
     return error;
 }
+
+} // namespace debit_credit

@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pty_session.h"
-#include "tests/read_file.h"
-#include "tests/report_fixtures.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/read_file.h"
+#include "tests/support/report_fixtures.h"
 
 namespace debit_credit {
 namespace {

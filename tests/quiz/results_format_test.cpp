@@ -9,7 +9,7 @@
 
 #include "quiz/results_format.h"
 #include "quiz/results_line.h"
-#include "tests/time_zone.h"
+#include "tests/support/time_zone.h"
 
 namespace debit_credit {
 namespace {
