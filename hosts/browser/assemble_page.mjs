@@ -24,6 +24,8 @@ const parts = {
   // Handed to the program as its binary, so that it never fetches one.
   '//@DRILL_JS@': `const drillWasm = "${fs.readFileSync(drillWasm).toString('base64')}";\n` + script(drillJs),
   '//@PAGE_JS@': script(pageJs),
+  // The course platform's side, beside page.js.
+  '//@SCORM_JS@': script(path.join(path.dirname(pageJs), 'scorm.js')),
 };
 let page = read(template);
 for (const [placeholder, text] of Object.entries(parts)) {
