@@ -104,6 +104,8 @@ async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
   await frame.focus('.xterm-helper-textarea');
   await driver.press('ArrowRight');  // past the title and the instruction
   const calls = () => opened.page.evaluate(() => window.platform.calls);
+  // As a platform does when the learner moves on: the SCO's page is hidden for good.
+  const removeSco = () => opened.page.evaluate(() => document.getElementById('sco').remove());
   const finish = async () => {
     // The SCO asks for nothing: the platform's page loads it, the run-time and the manifest.
     const sco = `${origin}/package/${folder}/`;
@@ -114,7 +116,7 @@ async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
     assert.deepEqual(opened.problems, [], 'the console had errors or warnings');
     await opened.context.close();
   };
-  return { ...opened, ...driver, frame, run, calls, finish };
+  return { ...opened, ...driver, frame, run, calls, removeSco, finish };
 }
 
 // The values the SCO set, element by element, the last one winning; and the SetValue calls' places.
@@ -181,6 +183,9 @@ for (const version of versions) {
       const answers = [await tab.answer(true), await tab.answer(false), await tab.answer(true)];
       await tab.press('Escape');
       assert.equal((await tab.frame.evaluate(() => window.debitCreditTest.ended)).status, 0);
+      // A new drill would not be recorded: the page no longer offers one.
+      assert.equal(await tab.frame.$eval('#restart', b => b.hidden), true);
+      await tab.removeSco();  // its pagehide finishes nothing twice
       const calls = await tab.calls();
       checkAccepted(version, calls);
       checkInteractions(version, calls, answers);
@@ -194,8 +199,6 @@ for (const version of versions) {
       const committed = lastCommit(tab.run);
       assert.equal(committed[`cmi.interactions.2.id`], `operation-${answers[2].operation}`);
       assert.equal(committed[n.status], 'incomplete');
-      // A new drill would not be recorded: the page no longer offers one.
-      assert.equal(await tab.frame.$eval('#restart', b => b.hidden), true);
       await tab.finish();
     });
 
@@ -242,6 +245,19 @@ for (const version of versions) {
       });
       assert.equal(committed['cmi.interactions.4.id'], undefined);
       await tab.context.close();
+    });
+
+    test('the platform takes the SCO\'s frame away mid-drill: finished once, incomplete, its answers kept', async () => {
+      const tab = await launch(version);
+      const answers = [await tab.answer(false), await tab.answer(true)];
+      await tab.removeSco();
+      const calls = await tab.calls();
+      checkAccepted(version, calls);
+      checkInteractions(version, calls, answers);
+      assert.equal(calls.filter(c => c.name === n.finish).length, 1, 'finished more or less than once');
+      assert.equal(calls.at(-1).name, n.finish);
+      assert.equal(setValues(calls)[n.status], 'incomplete');
+      await tab.finish();
     });
 
     // Pass marks of 80: 43 right of 54 is 79.63 %, 44 is 81.48 %.
