@@ -105,6 +105,14 @@ async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
   await driver.press('ArrowRight');  // past the title and the instruction
   const calls = () => opened.page.evaluate(() => window.platform.calls);
   // As a platform does when the learner moves on: the SCO's page is hidden for good.
+  // A key or a chord (Control+KeyC), then until the drill waits again or has ended.
+  const keyboard = async keys => {
+    const held = keys.split('+');
+    for (const key of held.slice(0, -1)) await opened.page.keyboard.down(key);
+    await opened.page.keyboard.press(held.at(-1));
+    for (const key of held.slice(0, -1).reverse()) await opened.page.keyboard.up(key);
+    await driver.settled();
+  };
   const removeSco = () => opened.page.evaluate(() => document.getElementById('sco').remove());
   const finish = async () => {
     // The SCO asks for nothing: the platform's page loads it, the run-time and the manifest.
@@ -116,7 +124,7 @@ async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
     assert.deepEqual(opened.problems, [], 'the console had errors or warnings');
     await opened.context.close();
   };
-  return { ...opened, ...driver, frame, run, calls, removeSco, finish };
+  return { ...opened, ...driver, frame, run, calls, keyboard, removeSco, finish };
 }
 
 // The values the SCO set, element by element, the last one winning; and the SetValue calls' places.
@@ -178,29 +186,31 @@ for (const version of versions) {
   describe(`SCORM ${version}`, () => {
     const n = names[version];
 
-    test('a few answers then Esc: one interaction and a commit each, incomplete, finished once', async () => {
-      const tab = await launch(version);
-      const answers = [await tab.answer(true), await tab.answer(false), await tab.answer(true)];
-      await tab.press('Escape');
-      assert.equal((await tab.frame.evaluate(() => window.debitCreditTest.ended)).status, 0);
-      // A new drill would not be recorded: the page no longer offers one.
-      assert.equal(await tab.frame.$eval('#restart', b => b.hidden), true);
-      await tab.removeSco();  // its pagehide finishes nothing twice
-      const calls = await tab.calls();
-      checkAccepted(version, calls);
-      checkInteractions(version, calls, answers);
-      assert.equal(calls.filter(c => c.name === n.finish).length, 1, 'finished more or less than once');
-      assert.equal(calls.at(-1).name, n.finish, 'a call after the finish');
-      const values = setValues(calls);
-      assert.equal(values[n.status], 'incomplete');
-      assert.equal(values[`${n.score}.raw`], undefined, 'a score for a drill left early');
-      assert.match(values[n.session], n.latency);
-      // What reached the platform's server.
-      const committed = lastCommit(tab.run);
-      assert.equal(committed[`cmi.interactions.2.id`], `operation-${answers[2].operation}`);
-      assert.equal(committed[n.status], 'incomplete');
-      await tab.finish();
-    });
+    for (const [key, status] of [['Escape', 0], ['Control+KeyC', 255]]) {
+      test(`a few answers then ${key}: one interaction and a commit each, incomplete, finished once`, async () => {
+        const tab = await launch(version);
+        const answers = [await tab.answer(true), await tab.answer(false), await tab.answer(true)];
+        await tab.keyboard(key);
+        assert.equal((await tab.frame.evaluate(() => window.debitCreditTest.ended)).status, status);
+        // A new drill would not be recorded: the page no longer offers one.
+        assert.equal(await tab.frame.$eval('#restart', b => b.hidden), true);
+        await tab.removeSco();  // its pagehide finishes nothing twice
+        const calls = await tab.calls();
+        checkAccepted(version, calls);
+        checkInteractions(version, calls, answers);
+        assert.equal(calls.filter(c => c.name === n.finish).length, 1, 'finished more or less than once');
+        assert.equal(calls.at(-1).name, n.finish, 'a call after the finish');
+        const values = setValues(calls);
+        assert.equal(values[n.status], 'incomplete');
+        assert.equal(values[`${n.score}.raw`], undefined, 'a score for a drill left early');
+        assert.match(values[n.session], n.latency);
+        // What reached the platform's server.
+        const committed = lastCommit(tab.run);
+        assert.equal(committed[`cmi.interactions.2.id`], `operation-${answers[2].operation}`);
+        assert.equal(committed[n.status], 'incomplete');
+        await tab.finish();
+      });
+    }
 
     test('a whole drill: 54 interactions, the score, completed, the learner as the CSV line\'s login', async () => {
       const tab = await launch(version);
