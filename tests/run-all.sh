@@ -174,9 +174,9 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/d
 cmake --build build-web
 (cd tests/browser && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
-  timeout 600 node tests/browser/page_test.mjs
-DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
   timeout 600 node tests/browser/scorm_test.mjs
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/page_test.mjs
 echo "page: build-web/debit-credit.html, $(stat -c %s build-web/debit-credit.html) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -24,9 +24,9 @@ const parts = {
   // Handed to the program as its binary, so that it never fetches one.
   '//@DRILL_JS@': `const drillWasm = "${fs.readFileSync(drillWasm).toString('base64')}";\n` + script(drillJs),
   '//@PAGE_JS@': script(pageJs),
-  // The course platform's side, beside page.js.
-  '//@SCORM_JS@': script(path.join(path.dirname(pageJs), 'scorm.js')),
 };
+// The course platform's side, beside the template.
+parts['//@SCORM_JS@'] = script(path.join(path.dirname(template), 'scorm.js'));
 let page = read(template);
 for (const [placeholder, text] of Object.entries(parts)) {
   if (!page.includes(placeholder)) throw new Error(`${template} has no ${placeholder}`);
