@@ -6,6 +6,20 @@ import assert from 'node:assert/strict';
 export const questionHint = 'С помощью клавиш-стрелок';
 const squeeze = text => text.replace(/\s+/g, '');
 
+// The operation a question shows (1-54), from its text on rows 11-14 of the screen's rows.
+export function operationOnScreen(rows, reference) {
+  assert.ok(rows[14].includes(questionHint), `not at a question:\n${rows.join('\n')}`);
+  const shown = squeeze(rows.slice(10, 14).join(''));
+  let found = 0;
+  reference.operations.forEach((operation, i) => {
+    const text = squeeze(operation.text);
+    if (shown.includes(text) && (!found || text.length > squeeze(reference.operations[found - 1].text).length))
+      found = i + 1;
+  });
+  assert.ok(found, `no operation matches "${shown}"`);
+  return found;
+}
+
 export function drillDriver(tab, frame, reference) {
   // Until the drill waits for a key (or has ended) and the terminal shows every frame sent.
   const settled = (timeout = 30000) => frame.waitForFunction(() => {
@@ -25,20 +39,7 @@ export function drillDriver(tab, frame, reference) {
     await settled();
   };
 
-  // The operation a question shows (1-54), from its text on rows 11-14.
-  const shownOperation = async () => {
-    const rows = await screen();
-    assert.ok(rows[14].includes(questionHint), `not at a question:\n${rows.join('\n')}`);
-    const shown = squeeze(rows.slice(10, 14).join(''));
-    let found = 0;
-    reference.operations.forEach((operation, i) => {
-      const text = squeeze(operation.text);
-      if (shown.includes(text) && (!found || text.length > squeeze(reference.operations[found - 1].text).length))
-        found = i + 1;
-    });
-    assert.ok(found, `no operation matches "${shown}"`);
-    return found;
-  };
+  const shownOperation = async () => operationOnScreen(await screen(), reference);
 
   // Answers the question shown, rightly or not; returns what was asked and said.
   const answer = async right => {
