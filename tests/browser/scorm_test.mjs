@@ -94,12 +94,20 @@ after(async () => {
 
 let runs = 0;
 // The platform's page with the package's SCO in it, on the virtual clock.
-async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
+async function launch(version, { folder = `scorm${version}`, fail = '', display = '' } = {}) {
   const run = `run${++runs}`;
-  const url = `${origin}/platform.html?version=${version}&package=${folder}&learner=${learner}&fail=${fail}&run=${run}`;
+  const url = `${origin}/platform.html?version=${version}&package=${folder}&learner=${learner}&fail=${fail}` +
+    `&display=${display}&run=${run}`;
   const opened = await openPage(browser, url, { test: { virtualClock: true } });
-  const frame = await opened.page.waitForFrame(f => f.url().endsWith('/debit-credit.html'));
-  const driver = drillDriver(opened.page, frame, reference);
+  let tab = opened.page;
+  let frame;
+  if (display === 'window') {
+    tab = await (await opened.context.waitForTarget(t => t.url().endsWith('/debit-credit.html'))).page();
+    frame = tab.mainFrame();
+  } else {
+    frame = await opened.page.waitForFrame(f => f.url().endsWith('/debit-credit.html'));
+  }
+  const driver = drillDriver(tab, frame, reference);
   await driver.settled();
   await frame.focus('.xterm-helper-textarea');
   await driver.press('ArrowRight');  // past the title and the instruction
@@ -108,9 +116,9 @@ async function launch(version, { folder = `scorm${version}`, fail = '' } = {}) {
   // A key or a chord (Control+KeyC), then until the drill waits again or has ended.
   const keyboard = async keys => {
     const held = keys.split('+');
-    for (const key of held.slice(0, -1)) await opened.page.keyboard.down(key);
-    await opened.page.keyboard.press(held.at(-1));
-    for (const key of held.slice(0, -1).reverse()) await opened.page.keyboard.up(key);
+    for (const key of held.slice(0, -1)) await tab.keyboard.down(key);
+    await tab.keyboard.press(held.at(-1));
+    for (const key of held.slice(0, -1).reverse()) await tab.keyboard.up(key);
     await driver.settled();
   };
   const removeSco = () => opened.page.evaluate(() => document.getElementById('sco').remove());
@@ -255,6 +263,17 @@ for (const version of versions) {
       });
       assert.equal(committed['cmi.interactions.4.id'], undefined);
       await tab.context.close();
+    });
+
+    test('opened in a window of its own: the platform found through the opener', async () => {
+      const tab = await launch(version, { display: 'window' });
+      const answers = [await tab.answer(true), await tab.answer(false)];
+      await tab.press('Escape');
+      const calls = await tab.calls();
+      checkAccepted(version, calls);
+      checkInteractions(version, calls, answers);
+      assert.equal(calls.filter(c => c.name === n.finish).length, 1);
+      await tab.finish();
     });
 
     test('the platform takes the SCO\'s frame away mid-drill: finished once, incomplete, its answers kept', async () => {
