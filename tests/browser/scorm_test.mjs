@@ -94,10 +94,10 @@ after(async () => {
 
 let runs = 0;
 // The platform's page with the package's SCO in it, on the virtual clock.
-async function launch(version, { folder = `scorm${version}`, fail = '', display = '' } = {}) {
+async function launch(version, { folder = `scorm${version}`, fail = '', display = '', earlier = false } = {}) {
   const run = `run${++runs}`;
   const url = `${origin}/platform.html?version=${version}&package=${folder}&learner=${learner}&fail=${fail}` +
-    `&display=${display}&run=${run}`;
+    `&display=${display}&earlier=${earlier ? 1 : ''}&run=${run}`;
   const opened = await openPage(browser, url, { test: { virtualClock: true } });
   let tab = opened.page;
   let frame;
@@ -275,6 +275,22 @@ for (const version of versions) {
       assert.equal(calls.filter(c => c.name === n.finish).length, 1);
       await tab.finish();
     });
+
+    if (version === '12') {
+      test('opened again in an attempt a finished drill began: its status kept, the answers after the earlier ones', async () => {
+        const tab = await launch(version, { earlier: true });
+        const answers = [await tab.answer(true)];
+        await tab.press('Escape');
+        const calls = await tab.calls();
+        checkAccepted(version, calls);
+        const values = setValues(calls);
+        assert.equal(values['cmi.interactions.0.id'], undefined, 'an earlier answer overwritten');
+        assert.equal(values['cmi.interactions.2.id'], `operation-${answers[0].operation}`);
+        assert.equal(values['cmi.core.lesson_status'], undefined, 'the finished attempt taken back to incomplete');
+        assert.equal(lastCommit(tab.run)['cmi.core.lesson_status'], 'completed');
+        await tab.finish();
+      });
+    }
 
     test('the platform takes the SCO\'s frame away mid-drill: finished once, incomplete, its answers kept', async () => {
       const tab = await launch(version);
