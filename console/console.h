@@ -59,4 +59,8 @@ void write_line_end();
 // one column, or '?' in its place.
 char32_t displayable(char32_t ch);
 
+// Hands the host what the screen just drawn means (Host::announce); nothing
+// is sent to the terminal for it.
+void announce(const Announcement& announcement);
+
 } // namespace debit_credit

@@ -25,6 +25,8 @@ const parts = {
   '//@DRILL_JS@': `const drillWasm = "${fs.readFileSync(drillWasm).toString('base64')}";\n` + script(drillJs),
   '//@PAGE_JS@': script(pageJs),
 };
+// The course platform's side, beside the template.
+parts['//@SCORM_JS@'] = script(path.join(path.dirname(template), 'scorm.js'));
 let page = read(template);
 for (const [placeholder, text] of Object.entries(parts)) {
   if (!page.includes(placeholder)) throw new Error(`${template} has no ${placeholder}`);

@@ -153,6 +153,7 @@
       },
     };
     drill = page;
+    if (window.debitCreditPlatform) window.debitCreditPlatform.attach(page);  // scorm.js: a course platform
     const args = ['--results', 'debit-credit.csv'];
     if (new URLSearchParams(location.search).has('review')) args.unshift('--review');
     const wasmBinary = Uint8Array.from(atob(drillWasm), c => c.charCodeAt(0));

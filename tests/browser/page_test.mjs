@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launchChromium, openPage } from './chromium.mjs';
+import { operationOnScreen } from './drill_driver.mjs';
 
 const pageFile = path.resolve(process.env.DEBIT_CREDIT_PAGE || 'build-web/debit-credit.html');
 const pageUrl = pathToFileURL(pageFile).href;
@@ -65,21 +66,8 @@ async function press(page, key) {
   await settled(page);
 }
 
-const squeeze = text => text.replace(/\s+/g, '');
-
-// The operation a question shows (1-54), from its text on rows 11-14.
-function shownOperation(rows) {
-  assert.ok(rows[14].includes(questionHint), `not at a question:\n${rows.join('\n')}`);
-  const shown = squeeze(rows.slice(10, 14).join(''));
-  let found = 0;
-  reference.operations.forEach((operation, i) => {
-    const text = squeeze(operation.text);
-    if (shown.includes(text) && (!found || text.length > squeeze(reference.operations[found - 1].text).length))
-      found = i + 1;
-  });
-  assert.ok(found, `no operation matches "${shown}"`);
-  return found;
-}
+// The operation a question shows (1-54).
+const shownOperation = rows => operationOnScreen(rows, reference);
 
 // Marks `side` and confirms it; returns once the drill waits again.
 async function answer(page, side) {
