@@ -53,6 +53,7 @@
   }
   window.addEventListener('resize', fit);
   fit();
+  const access = pageAccess.attach({ terminal, sendKey: key => terminal.input(keyBytes[key], true), refit: fit });
 
   // The running drill's side of the page; null once it is over.
   let drill = null;
@@ -64,7 +65,7 @@
     button.addEventListener('click', () => terminal.input(keyBytes[button.dataset.key], true));
   }
   document.getElementById('drill').addEventListener('click', event => {
-    if (event.target.closest('button, a') === null && drill) terminal.focus();
+    if (event.target.closest('button, a, details') === null && drill) terminal.focus();
   });
   restart.addEventListener('click', () => startDrill());
 
@@ -90,7 +91,9 @@
     resultsLink.hidden = true;
     terminal.reset();
     terminal.focus();
+    access.started();
     if (test) {
+      test.announcements = [];
       test.frames = [];
       test.presses = [];
       test.unparsed = 0;
@@ -144,8 +147,13 @@
         });
       },
       results: offerResults,
+      announce(announcement) {
+        if (test) test.announcements.push({ at: now(), ...announcement });
+        access.announce(announcement);
+      },
       ended(status) {
         drill = null;
+        access.ended();
         for (const button of keyButtons) button.disabled = true;
         restart.hidden = false;
         restart.focus();

@@ -1,0 +1,52 @@
+// The text view: the drill as large HTML text for a phone held upright or a
+// student who wants it, drawn from what the drill announces. It only shows;
+// the drill in the WebAssembly still decides, and its keys come from the
+// page's buttons.
+'use strict';
+const textView = (() => {
+  const all = ['lead', 'operation', 'verdict', 'counters', 'prompt'];
+  const question = ['operation', 'verdict', 'prompt'];
+  // What goes when each kind begins a screen: a screen of its own starts
+  // afresh; a question and the result keep the counters above them.
+  const clears = { title: all, instruction: all, 'review-page': all, question, result: question };
+  // Which part of the view each kind fills; a choice is shown on the buttons.
+  const partOf = {
+    title: 'lead', instruction: 'lead', question: 'lead', result: 'lead', 'review-page': 'lead',
+    operation: 'operation', verdict: 'verdict', notice: 'verdict', counters: 'counters', prompt: 'prompt',
+  };
+
+  function create(root) {
+    const parts = {};
+    for (const name of all)
+      parts[name] = root.querySelector(`#text-${name}`);
+    const next = root.querySelector('#text-next');
+
+    function set(name, text, urgent = false) {
+      const part = parts[name];
+      part.textContent = text;
+      part.hidden = text === '';
+      if (name === 'verdict') part.classList.toggle('urgent', urgent);
+      // The right arrow goes on from wherever the drill waits for it.
+      if (name === 'prompt') next.hidden = text === '';
+    }
+
+    return {
+      show(announcement) {
+        const { kind, text } = announcement;
+        const part = partOf[kind];
+        if (!part) return;
+        for (const name of clears[kind] || []) set(name, '');
+        set(part, text, announcement.urgent);
+      },
+      // A drill that is over waits for nothing: what it last said stays, its questions go.
+      ended() {
+        for (const name of question) set(name, '');
+      },
+      clear() {
+        for (const name of all) set(name, '');
+      },
+    };
+  }
+
+  return { create };
+})();
