@@ -93,6 +93,16 @@ void open_console(Host& host, const TerminalTraits& traits)
 void present_screen()
 {
     const Console& c = console_model;
+    // The notice a terminal too small gets is said once for each size it is drawn at.
+    const TerminalSize size = terminal_link.host->size();
+    const bool small = !view_of(size).fits;
+    if (small && (size.columns != terminal_link.told_small.columns || size.rows != terminal_link.told_small.rows)) {
+        std::string text;
+        for (char c : small_terminal_notice(size))  // its two lines as one
+            if (c != '\r') text += c == '\n' ? ' ' : c;
+        debit_credit::announce({AnnouncementKind::notice, text});
+    }
+    terminal_link.told_small = small ? size : TerminalSize{0, 0};
     std::string frame =
         render_frame(terminal_link.shown, {c.screen, c.touched_rows, c.cursor_x, c.cursor_y, terminal_link.host->size()});
     if (!frame.empty()) terminal_link.host->write_frame(frame);
@@ -175,3 +185,8 @@ void write_line_end()
     line_feed();
 }
 
+namespace debit_credit {
+
+void announce(const Announcement& announcement) { terminal_link.host->announce(announcement); }
+
+} // namespace debit_credit

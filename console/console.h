@@ -56,3 +56,11 @@ void write_line_end();
 // A code point as it is kept in a cell: one that a terminal shows in exactly
 // one column, or '?' in its place.
 char32_t displayable(char32_t ch);
+
+namespace debit_credit {
+
+// Hands the host what the screen just drawn means (Host::announce); nothing
+// is sent to the terminal for it.
+void announce(const Announcement& announcement);
+
+} // namespace debit_credit

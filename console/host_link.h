@@ -11,6 +11,7 @@ struct HostLink {
     Host* host = nullptr;
     KeyDecoder keys;
     ShownTerminal shown;
+    TerminalSize told_small{0, 0};  // the size the too-small notice was last said for; 0x0 once it fits
 };
 
 // The program's one link, set up by open_console.

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "quiz/announcements.h"
 #include "quiz/drill_record.h"
 #include "quiz/leave_program.h"
 #include "quiz/question.h"
@@ -21,6 +22,7 @@ void save_finished_drill()
     const std::string text = " " + not_saved_text() + " ";
     move_to((screen_columns - character_count(text)) / 2 + 1, 21);
     write_text(text);
+    debit_credit::announce_notice(text, true);
 }
 
 } // namespace
@@ -40,6 +42,7 @@ void run_drill(const QuestionOrder& order)
         write_text("  Правильных ответов = ");
         write_text(drill_record.right);
         write_text(" ");
+        debit_credit::announce_counters();
     }
 
     set_background(green);
@@ -52,6 +55,7 @@ void run_drill(const QuestionOrder& order)
     write_text("   Процент правильных ответов = ");
     write_text(drill_record.right * 100 / double(operation_count), 6, 2);
     write_text("  ");
+    debit_credit::announce_result();
     save_finished_drill();
     wait_for_right_arrow();
     if (drill_record.review) show_review(drill_record.mistakes);
@@ -62,7 +66,8 @@ void wait_for_right_arrow()
 {
     set_text_color(white);
     move_to(45, 25);
-    write_text("Нажмите клавишу \"стрелка вправо\"");
+    write_text(debit_credit::continue_prompt);
+    debit_credit::announce_prompt(debit_credit::continue_prompt);
     for (;;) {
         const KeyPress press = read_key_press();
         if (press.key == key_esc) leave_program();

@@ -1,6 +1,7 @@
 #include "quiz/instruction_box.h"
 
 #include "console/console.h"
+#include "quiz/announcements.h"
 
 void show_instruction_box()
 {
@@ -14,4 +15,5 @@ void show_instruction_box()
     write_text("На дебет или кредит указанного счета");
     move_to(17, 4);
     write_text("повлияет данная операция?");
+    debit_credit::announce_instruction();
 }

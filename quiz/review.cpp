@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "quiz/announcements.h"
 #include "quiz/leave_program.h"
 
 namespace {
@@ -83,6 +84,8 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page)
     set_background(green);
     set_text_color(white);
     write_centered(25, keys_hint(page, pages));
+    debit_credit::announce_review_page(mistakes, page, pages);
+    debit_credit::announce_prompt(keys_hint(page, pages));
 }
 
 void show_review(const std::vector<Mistake>& mistakes)

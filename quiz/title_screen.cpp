@@ -1,6 +1,7 @@
 #include "quiz/title_screen.h"
 
 #include "console/console.h"
+#include "quiz/announcements.h"
 #include "quiz/drill_loop.h"
 
 // Seven letters, each seven cells wide so that a blank column always
@@ -76,5 +77,6 @@ void show_title_screen(int left, int top)
     write_text("( Версия 2000г. )");
     write_line_end();
 
+    debit_credit::announce_title();
     wait_for_right_arrow();
 }

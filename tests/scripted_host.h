@@ -56,6 +56,9 @@ struct ScriptedHost : Host {
     std::string farewell;
     // Asked for keys when the program waits for one and the script is empty.
     std::function<std::string(const Screen&)> respond;
+    // What the drill said, in order, and the clock time of each.
+    std::vector<Announcement> announcements;
+    std::vector<long long> announced_at;
 
     // Keys the program reads when it next waits for one.
     void type(const std::string& bytes) { script.push_back({when_waiting, bytes}); }
@@ -66,6 +69,11 @@ struct ScriptedHost : Host {
     TerminalSize size() override { return terminal; }
     bool break_requested() override { return break_at >= 0 && clock >= break_at; }
     void write_frame(std::string_view bytes) override { frames.emplace_back(bytes); }
+    void announce(const Announcement& a) override
+    {
+        announcements.push_back(a);
+        announced_at.push_back(clock);
+    }
     void discard_input() override;
     [[noreturn]] void end(int status, std::string_view words) override;
     // Ends as every way out of a host does: the program's before_ending first.
