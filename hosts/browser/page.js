@@ -123,10 +123,13 @@
           if (test) test.waiting = deadline < 0 ? 'key' : 'pause';
           if (deadline < 0) return;  // only a key ends this wait
           if (virtualClock) {
-            timer = setTimeout(() => {
+            const jump = () => {
               virtualNow = Math.max(virtualNow, deadline);
-              wake();
-            }, 0);
+              if (wake) wake();
+            };
+            // A test may hold a pause to look at the page during it, and release it.
+            if (test.holdPauses) test.release = jump;
+            else timer = setTimeout(jump, 0);
           } else {
             timer = setTimeout(wake, Math.max(0, Math.ceil(deadline - performance.now())));
           }

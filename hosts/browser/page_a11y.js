@@ -39,6 +39,8 @@ const pageAccess = (() => {
     const input = terminal.textarea;
     input.setAttribute('aria-label', 'Тренажёр: стрелка влево — дебет, стрелка вправо — кредит, Enter — ответить, Esc — выход');
     input.setAttribute('inputmode', 'none');
+    // Tab leaves the drill for the page's controls (the drill has no use for it).
+    terminal.attachCustomKeyEventHandler(event => event.key !== 'Tab');
 
     const next = byId('text-next');
     next.addEventListener('mousedown', event => event.preventDefault());

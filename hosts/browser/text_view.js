@@ -9,6 +9,8 @@ const textView = (() => {
   // What goes when each kind begins a screen: a screen of its own starts
   // afresh; a question and the result keep the counters above them.
   const clears = { title: all, instruction: all, 'review-page': all, question, result: question };
+  // The screens that wait for the right arrow: «Далее →» gives it.
+  const goesOnRight = new Set(['title', 'result', 'review-page']);
   // Which part of the view each kind fills; a choice is shown on the buttons.
   const partOf = {
     title: 'lead', instruction: 'lead', question: 'lead', result: 'lead', 'review-page': 'lead',
@@ -26,8 +28,6 @@ const textView = (() => {
       part.textContent = text;
       part.hidden = text === '';
       if (name === 'verdict') part.classList.toggle('urgent', urgent);
-      // The right arrow goes on from wherever the drill waits for it.
-      if (name === 'prompt') next.hidden = text === '';
     }
 
     return {
@@ -35,15 +35,20 @@ const textView = (() => {
         const { kind, text } = announcement;
         const part = partOf[kind];
         if (!part) return;
-        for (const name of clears[kind] || []) set(name, '');
+        if (clears[kind]) {
+          for (const name of clears[kind]) set(name, '');
+          next.hidden = !goesOnRight.has(kind);
+        }
         set(part, text, announcement.urgent);
       },
       // A drill that is over waits for nothing: what it last said stays, its questions go.
       ended() {
         for (const name of question) set(name, '');
+        next.hidden = true;
       },
       clear() {
         for (const name of all) set(name, '');
+        next.hidden = true;
       },
     };
   }
