@@ -175,6 +175,8 @@ cmake --build build-web
 (cd tests/browser && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
   timeout 600 node tests/browser/page_test.mjs
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/a11y_test.mjs
 echo "page: build-web/debit-credit.html, $(stat -c %s build-web/debit-credit.html) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

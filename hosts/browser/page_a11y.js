@@ -28,7 +28,8 @@ const pageAccess = (() => {
     const warned = byId('warned');
     const keyButton = key => document.querySelector(`#keys button[data-key="${key}"]`);
     const sideButtons = { debit: keyButton('left'), credit: keyButton('right') };
-    const view = textView.create(byId('text-view'));
+    const next = byId('text-next');
+    const view = textView.create(byId('text-view'), next);
     const textSwitch = byId('text-switch');
     const contrastSwitch = byId('contrast-switch');
     const restart = byId('restart');
@@ -42,17 +43,17 @@ const pageAccess = (() => {
     // Tab leaves the drill for the page's controls (the drill has no use for it).
     terminal.attachCustomKeyEventHandler(event => event.key !== 'Tab');
 
-    const next = byId('text-next');
     next.addEventListener('mousedown', event => event.preventDefault());
     next.addEventListener('click', () => sendKey(next.dataset.key));
 
     // After the download the keys go to the drill again (or to «Начать заново» once it is over).
     byId('results').addEventListener('click', () => setTimeout(() => (running ? terminal.focus() : restart.focus())));
 
-    // The licences open above the keys, never over them.
+    // The licences open above the buttons, never over them.
     const licences = byId('licences');
     const licenceRoom = () => {
-      const top = byId('keys').getBoundingClientRect().top;
+      const shown = [next, byId('keys')].filter(e => e.getClientRects().length > 0);
+      const top = Math.min(...shown.map(e => e.getBoundingClientRect().top));
       licences.style.setProperty('--licence-room', `${Math.max(48, top - 12)}px`);
     };
     licences.addEventListener('toggle', licenceRoom);
@@ -117,6 +118,7 @@ const pageAccess = (() => {
         if (kind === 'choice') markSide(announcement.chosen);
         if (kind === 'verdict' || newScreen.has(kind) && kind !== 'question') markSide(null);
         view.show(announcement);
+        if (licences.open) licenceRoom();  // «Далее →» may have come or gone
         if (text) say(urgent ? warned : said, text);
       },
       started() {

@@ -17,11 +17,10 @@ const textView = (() => {
     operation: 'operation', verdict: 'verdict', notice: 'verdict', counters: 'counters', prompt: 'prompt',
   };
 
-  function create(root) {
+  function create(root, next) {
     const parts = {};
     for (const name of all)
       parts[name] = root.querySelector(`#text-${name}`);
-    const next = root.querySelector('#text-next');
 
     function set(name, text, urgent = false) {
       const part = parts[name];

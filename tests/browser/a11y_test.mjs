@@ -290,3 +290,138 @@ test('Tab goes through every control and back to the drill, whose keys work agai
   fs.rmSync(downloads, { recursive: true, force: true });
   await finish();
 });
+
+test('at 390x844 with touch: the text view by itself, the operation in 16 px or more, a whole drill answered by taps', async () => {
+  const { page, finish } = await open({ hold: true, ...phone });
+  assert.equal(await settled(page), 'key');
+  const shown = selector => page.$eval(selector, element => {
+    const r = element.getBoundingClientRect();
+    return !element.hidden && r.width > 0 && r.top >= 0 && r.bottom <= innerHeight;
+  });
+  assert.equal(await page.$eval('body', body => body.classList.contains('text-view')), true, 'no text view on a phone');
+  assert.ok(await page.$eval('#terminal', t => t.getBoundingClientRect().width <= 1), 'the grid is still shown');
+  assert.match(await page.$eval('#text-lead', e => e.textContent), /Лабораторная работа номер 2/);
+  // A tap never leaves the focus where a soft keyboard would come up.
+  const noKeyboard = async () => assert.ok(await page.evaluate(() => {
+    const element = document.activeElement;
+    return !element.matches('textarea, input, [contenteditable]') || element.getAttribute('inputmode') === 'none';
+  }), 'the focus is on a text field that raises a keyboard');
+  await noKeyboard();
+  const tap = async selector => {
+    await page.tap(selector);
+    await noKeyboard();
+  };
+  await tap('#text-next');
+  let questions = 0;
+  let warned = 0;
+  const wrong = [];
+  let state;
+  while ((state = await settled(page)) !== 'ended') {
+    if (state === 'pause') {
+      if (await page.$eval('#text-verdict', e => !e.hidden && e.classList.contains('urgent'))) {
+        const last = wrong.at(-1);
+        assert.equal(await page.$eval('#text-verdict', e => e.textContent), `Внимание! Вы ответили неверно — это «${sideName[last.side]}».`);
+        assert.ok(await shown('#text-verdict'), 'the warning is out of sight');
+        ++warned;
+      }
+      await release(page);
+      continue;
+    }
+    const lead = await page.$eval('#text-lead', e => e.textContent);
+    if (lead.includes('Процент правильных ответов')) break;
+    const n = operationOf(await page.$eval('#text-operation', e => e.textContent));
+    ++questions;
+    const size = await page.$eval('#text-operation', e => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(size >= 16, `the operation in ${size} px`);
+    assert.ok(await shown('#text-operation'), 'the operation is out of sight');
+    const operation = reference.operations[n - 1];
+    const side = questions % 9 === 2 ? otherSide(operation.side) : operation.side;
+    if (side !== operation.side) wrong.push(operation);
+    const button = `#keys button[data-key="${side === 'debit' ? 'left' : 'right'}"]`;
+    await tap(button);
+    assert.equal(await settled(page), 'key');
+    assert.equal(await page.$eval(button, b => b.getAttribute('aria-pressed')), 'true', 'the marked side is not shown');
+    await tap('#keys button[data-key="enter"]');
+  }
+  assert.equal(questions, operationCount);
+  assert.equal(warned, wrong.length);
+  const percent = ((operationCount - wrong.length) * 100 / operationCount).toFixed(2);
+  assert.equal(await page.$eval('#text-lead', e => e.textContent), `Вопросы исчерпаны. Процент правильных ответов: ${percent}.`);
+  assert.match(await page.$eval('#text-counters', e => e.textContent), new RegExp(`правильных ответов: ${operationCount - wrong.length}\\.`));
+  await tap('#text-next');
+  assert.equal(await settled(page), 'ended');
+  assert.equal((await page.evaluate(() => window.debitCreditTest.ended)).status, 0);
+  assert.ok(await shown('#restart'));
+  await finish();
+});
+
+test('the switches: the text view and high contrast, each kept for the tab, high contrast with the layout unchanged', async () => {
+  const { page, context, finish } = await open();
+  await settled(page);
+  const state = () => page.evaluate(() => ({
+    textView: document.body.classList.contains('text-view') && !document.getElementById('text-view').hidden,
+    contrast: document.body.classList.contains('high-contrast') && window.debitCreditTest.terminal.options.minimumContrastRatio === 4.5,
+    switches: ['text-switch', 'contrast-switch'].map(id => document.getElementById(id).getAttribute('aria-pressed')),
+  }));
+  const layout = () => page.evaluate(() => [...document.querySelectorAll('#terminal .xterm-screen, button, summary')].map(e => {
+    const r = e.getBoundingClientRect();
+    return [r.x, r.y, r.width, r.height];
+  }));
+  assert.deepEqual(await state(), { textView: false, contrast: false, switches: ['false', 'false'] });
+  const before = await layout();
+  await page.click('#contrast-switch');
+  assert.deepEqual(await state(), { textView: false, contrast: true, switches: ['false', 'true'] });
+  assert.deepEqual(await layout(), before, 'high contrast moved something');
+  await page.click('#text-switch');
+  assert.deepEqual(await state(), { textView: true, contrast: true, switches: ['true', 'true'] });
+  await page.reload();
+  await settled(page);
+  assert.deepEqual(await state(), { textView: true, contrast: true, switches: ['true', 'true'] }, 'the tab forgot the switches');
+  await page.click('#contrast-switch');
+  await page.click('#text-switch');
+  assert.deepEqual(await state(), { textView: false, contrast: false, switches: ['false', 'false'] });
+  // Another tab starts with the defaults.
+  await page.click('#text-switch');
+  const other = await context.newPage();
+  await other.evaluateOnNewDocument(() => { window.debitCreditTest = { virtualClock: true }; });
+  await other.goto(pageUrl);
+  await settled(other);
+  assert.equal(await other.$eval('body', b => b.classList.contains('text-view')), false);
+  await finish();
+
+  // On a phone held upright the switch brings the grid back, and it stays.
+  const phoneTab = await open(phone);
+  await settled(phoneTab.page);
+  await phoneTab.page.tap('#text-switch');
+  const grid = () => phoneTab.page.$eval('#terminal .xterm-screen', s => s.getBoundingClientRect().width);
+  assert.ok(await grid() > 300, 'the switch left the grid out of sight');
+  await phoneTab.page.reload();
+  await settled(phoneTab.page);
+  assert.ok(await grid() > 300, 'the tab forgot the grid');
+  await phoneTab.finish();
+});
+
+test('the licences, opened, never cover a button, on a phone either way round and on a desktop', async () => {
+  for (const view of [phone, { viewport: { width: 320, height: 568 }, hasTouch: true },
+    { viewport: { width: 844, height: 390 }, hasTouch: true }, { viewport: { width: 1024, height: 768 } }]) {
+    const { page, finish } = await open(view);
+    await settled(page);
+    await page.click('#licences summary');
+    const { licence, buttons } = await page.evaluate(() => {
+      const box = e => {
+        const r = e.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, name: e.textContent.trim() };
+      };
+      const visible = [...document.querySelectorAll('button, summary, a')].filter(e => e.getClientRects().length > 0);
+      return { licence: box(document.getElementById('licence-text')), buttons: visible.map(box) };
+    });
+    const where = JSON.stringify(view.viewport);
+    assert.ok(licence.bottom - licence.top > 120, `${where}: the licences have no room`);
+    for (const b of buttons) {
+      const overlaps = b.left < licence.right && b.right > licence.left && b.top < licence.bottom && b.bottom > licence.top;
+      assert.ok(!overlaps, `${where}: the licences cover «${b.name}»`);
+      assert.ok(b.bottom <= view.viewport.height && b.right <= view.viewport.width, `${where}: «${b.name}» is out of the window`);
+    }
+    await finish();
+  }
+});
