@@ -6,8 +6,9 @@
 'use strict';
 const pageAccess = (() => {
   // Below this width, held upright, the 80x25 grid's text would be under
-  // 12 px: 80 cells of a monospace font 0.6 em wide, and the page's margin.
-  const narrowUpright = '(orientation: portrait) and (max-width: 583px)';
+  // 12 px: 80 cells of a monospace font 0.6 em wide (578 px with DejaVu Sans
+  // Mono), and the page's margin of 8 px.
+  const narrowUpright = '(orientation: portrait) and (max-width: 585px)';
   // WCAG AA for text: every cell's colours, and the page's, pass it.
   const highContrastRatio = 4.5;
   const stored = {
