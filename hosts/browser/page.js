@@ -112,6 +112,7 @@
         if (wake) wake();
       },
       waitForKey(deadline) {
+        access.waiting();
         return new Promise(resolve => {
           let timer = 0;
           wake = () => {

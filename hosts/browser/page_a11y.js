@@ -35,6 +35,8 @@ const pageAccess = (() => {
     const contrastSwitch = byId('contrast-switch');
     const restart = byId('restart');
     let running = false;
+    // What the drill announced since it last waited: said as one utterance when it waits.
+    let pending = { polite: [], urgent: [], newScreen: false };
 
     // The terminal's input is the drill's: named in Russian, and a tap on
     // it never raises a soft keyboard (the drill needs no letters).
@@ -107,29 +109,48 @@ const pageAccess = (() => {
       }
     }
 
+    // The lines of one step of the drill (a verdict, the counters and the
+    // next question come in one go) are said together, in order, once the
+    // drill waits: lines put in and taken out again before a screen reader
+    // looks would never be said. A new screen's lines replace the old ones.
+    function flush() {
+      const { polite, urgent } = pending;
+      if (pending.newScreen) {
+        said.replaceChildren();
+        warned.replaceChildren();
+      }
+      if (polite.length) say(said, polite.join(' '));
+      if (urgent.length) {
+        warned.replaceChildren();
+        say(warned, urgent.join(' '));
+      }
+      pending = { polite: [], urgent: [], newScreen: false };
+    }
+
     return {
       // The drill's own words: the screen's news politely, a warning at once.
       announce(announcement) {
         const { kind, text, urgent } = announcement;
-        if (newScreen.has(kind)) {
-          said.replaceChildren();
-          warned.replaceChildren();
-        }
+        if (newScreen.has(kind)) pending.newScreen = true;
         if (kind === 'question') markSide('');
         if (kind === 'choice') markSide(announcement.chosen);
         if (kind === 'verdict' || newScreen.has(kind) && kind !== 'question') markSide(null);
         view.show(announcement);
         if (licences.open) licenceRoom();  // «Далее →» may have come or gone
-        if (text) say(urgent ? warned : said, text);
+        if (text) (urgent ? pending.urgent : pending.polite).push(text);
       },
+      // The drill waits for a key or in a pause.
+      waiting: flush,
       started() {
         running = true;
+        pending = { polite: [], urgent: [], newScreen: false };
         said.replaceChildren();
         warned.replaceChildren();
         markSide(null);
         view.clear();
       },
       ended() {
+        flush();
         running = false;
         markSide(null);
         view.ended();

@@ -102,6 +102,7 @@ test('a whole drill in the accessibility tree: the title, the box, every operati
   await listen();
   await page.keyboard.press('ArrowRight');
   const wrong = [];
+  const counters = [];
   let question = 0;
   while ((state = await settled(page)) !== 'ended') {
     const said = await listen();
@@ -121,10 +122,13 @@ test('a whole drill in the accessibility tree: the title, the box, every operati
     ++question;
     const side = question % 7 === 1 ? otherSide(operation.side) : operation.side;
     if (side !== operation.side) wrong.push(operation);
+    counters.push(`Заданных вопросов: ${question}, правильных ответов: ${question - wrong.length}.`);
     await page.keyboard.press(side === 'debit' ? 'ArrowLeft' : 'ArrowRight');
     await page.keyboard.press('Enter');
   }
   assert.equal(question, operationCount);
+  // The counters after each answer, though the next question follows at once.
+  for (const line of counters) assert.ok(heard.some(text => text.includes(line)), `never said: ${line}`);
   const all = heard.join('\n');
   const percent = ((operationCount - wrong.length) * 100 / operationCount).toFixed(2);
   // Each in its place: the title before the box, the box before the first question, the percentage last.
