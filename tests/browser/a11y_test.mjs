@@ -295,8 +295,8 @@ test('Tab goes through every control and back to the drill, whose keys work agai
   await finish();
 });
 
-test('at 390x844 with touch: the text view by itself, the operation in 16 px or more, a whole drill answered by taps', async () => {
-  const { page, finish } = await open({ hold: true, ...phone });
+test('at 390x844 with touch: the text view by itself, the operation in 16 px or more, a whole drill and its review by taps', async () => {
+  const { page, finish } = await open({ query: '?review', hold: true, ...phone });
   assert.equal(await settled(page), 'key');
   const shown = selector => page.$eval(selector, element => {
     const r = element.getBoundingClientRect();
@@ -352,6 +352,12 @@ test('at 390x844 with touch: the text view by itself, the operation in 16 px or 
   const percent = ((operationCount - wrong.length) * 100 / operationCount).toFixed(2);
   assert.equal(await page.$eval('#text-lead', e => e.textContent), `Вопросы исчерпаны. Процент правильных ответов: ${percent}.`);
   assert.match(await page.$eval('#text-counters', e => e.textContent), new RegExp(`правильных ответов: ${operationCount - wrong.length}\\.`));
+  // «Далее →» opens the review: the mistakes, each with its text; on its last page it ends the drill.
+  await tap('#text-next');
+  assert.equal(await settled(page), 'key');
+  const review = collapsed(await page.$eval('#text-lead', e => e.textContent));
+  assert.ok(review.startsWith(`Разбор ошибок. Неверных ответов: ${wrong.length} из ${operationCount}.`), review);
+  for (const operation of wrong) assert.ok(review.includes(collapsed(operation.text)), `the review lacks ${operation.text}`);
   await tap('#text-next');
   assert.equal(await settled(page), 'ended');
   assert.equal((await page.evaluate(() => window.debitCreditTest.ended)).status, 0);
