@@ -36,7 +36,8 @@ const pageAccess = (() => {
     const restart = byId('restart');
     let running = false;
     // What the drill announced since it last waited: said as one utterance when it waits.
-    let pending = { polite: [], urgent: [], newScreen: false };
+    const nothingPending = () => ({ polite: [], urgent: [], newScreen: false });
+    let pending = nothingPending();
 
     // The terminal's input is the drill's: named in Russian, and a tap on
     // it never raises a soft keyboard (the drill needs no letters).
@@ -124,7 +125,7 @@ const pageAccess = (() => {
         warned.replaceChildren();
         say(warned, urgent.join(' '));
       }
-      pending = { polite: [], urgent: [], newScreen: false };
+      pending = nothingPending();
     }
 
     return {
@@ -143,7 +144,7 @@ const pageAccess = (() => {
       waiting: flush,
       started() {
         running = true;
-        pending = { polite: [], urgent: [], newScreen: false };
+        pending = nothingPending();
         said.replaceChildren();
         warned.replaceChildren();
         markSide(null);
