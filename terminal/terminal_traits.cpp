@@ -65,3 +65,12 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
     if (entry) return entry->background_erase;
     return family(term) != "screen";
 }
+
+namespace debit_credit {
+
+bool places_cursor(std::string_view term, const std::optional<TerminfoFacts>& entry)
+{
+    return term != "dumb" && (!entry || entry->cursor_address);
+}
+
+} // namespace debit_credit

@@ -153,6 +153,15 @@ Host* open_terminal_host()
     return &host;
 }
 
+namespace debit_credit {
+
+// The page presents the announcements itself, beside its terminal.
+Host* open_line_host() { return open_terminal_host(); }
+
+bool terminal_places_cursor() { return true; }
+
+} // namespace debit_credit
+
 TerminalTraits host_terminal_traits()
 {
     TerminalTraits traits;
