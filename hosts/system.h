@@ -17,6 +17,15 @@ namespace debit_credit {
 // not a terminal.
 Host* open_terminal_host();
 
+// Takes over the terminal for the line mode (hosts/line_mode.h): raw keys and
+// every way out as open_terminal_host, but nothing of the screen's: not one
+// escape sequence, not even the start-up question. nullptr as there.
+Host* open_line_host();
+
+// False where the terminal cannot place the cursor (TERM=dumb, a terminfo
+// entry without cup): the drill then takes the line mode by itself.
+bool terminal_places_cursor();
+
 // The arguments after the program's name, in UTF-8 (on Windows taken from the
 // wide command line, since argv there is in the ANSI code page).
 std::vector<std::string> program_arguments(int argc, char** argv);

@@ -22,7 +22,7 @@ namespace debit_credit {
 namespace {
 
 constexpr const char* usage =
-    "Использование: debit-credit [--review] [--results ФАЙЛ]\n"
+    "Использование: debit-credit [--review] [--results ФАЙЛ] [--plain]\n"
     "               debit-credit --report ФАЙЛ [--since ДАТА] [--until ДАТА]\n"
     "                            [--login ИМЯ] [--html СТРАНИЦА]\n"
     "               debit-credit --help | --version\n"
@@ -47,6 +47,11 @@ constexpr const char* usage =
     "                   Файл открывается при запуске; не удалось — сообщение\n"
     "                   и код 1. Строку не удалось записать — код выхода 3.\n"
     "  Оба параметра можно задать вместе.\n"
+    "  --plain          построчный режим для программы чтения с экрана и\n"
+    "                   брайлевского дисплея: без рисования на экране, каждое\n"
+    "                   сообщение тренажёра — отдельная строка; клавиши те же.\n"
+    "                   Терминал, не умеющий ставить курсор (TERM=dumb),\n"
+    "                   получает этот режим сам.\n"
     "  --help           показать эту справку и выйти.\n"
     "  --version        показать версию и выйти.\n"
     "\n"
@@ -80,6 +85,7 @@ constexpr const char* version =
 struct Request {
     enum class Text { none, help, version } text = Text::none;  // the first of --help and --version given
     bool review = false;
+    bool plain = false;  // the line mode
     std::optional<std::string> results;
     std::optional<std::string> report_file;  // --report: the report of this file instead of the drill
     ReportRequest report;                    // its other options
@@ -101,6 +107,7 @@ void ask_for(Request& request, Request::Text text)
 
 const Option options[] = {
     {"--review", nullptr, [](Request& r, const std::string&) { r.review = true; }},
+    {"--plain", nullptr, [](Request& r, const std::string&) { r.plain = true; }},
     {"--results", "нужно имя файла", [](Request& r, const std::string& file) { r.results = file; }},
     {"--report", "нужно имя файла", [](Request& r, const std::string& file) { r.report_file = file; }},
     {"--since", "нужна дата", [](Request& r, const std::string& date) { r.report.since = date; }},
@@ -225,7 +232,8 @@ int run_command_line(int argc, char** argv)
         destination.host = computer_name();
         drill.results = destination;
     }
-    Host* host = open_terminal_host();
+    const bool lines = request.plain || !debit_credit::terminal_places_cursor();
+    Host* host = lines ? debit_credit::open_line_host() : open_terminal_host();
     if (!host) return 1;
     open_console(*host, host_terminal_traits());
     start_program(drill, time_of_day_ms());

@@ -68,4 +68,9 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
     return family(term) != "screen";
 }
 
+bool places_cursor(std::string_view term, const std::optional<TerminfoFacts>& entry)
+{
+    return term != "dumb" && (!entry || entry->cursor_address);
+}
+
 } // namespace debit_credit

@@ -36,6 +36,11 @@ bool linux_console(std::string_view term);
 ColorMode choose_color_mode(std::string_view term, std::string_view colorterm, const std::optional<TerminfoFacts>& entry,
                             bool true_color_confirmed);
 
+// Whether the terminal can place the cursor, which the screen needs: not
+// TERM=dumb, nor a terminal whose terminfo entry has no cup. Without an entry
+// (an unknown TERM, an empty one) the screen is tried.
+bool places_cursor(std::string_view term, const std::optional<TerminfoFacts>& entry);
+
 // Whether erased cells take the current background: as the terminfo entry
 // says; without one, everywhere but in GNU screen.
 bool choose_background_erase(std::string_view term, const std::optional<TerminfoFacts>& entry);

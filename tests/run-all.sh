@@ -177,6 +177,8 @@ DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/
   timeout 600 node tests/browser/scorm_test.mjs
 DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
   timeout 600 node tests/browser/page_test.mjs
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/a11y_test.mjs
 echo "page: build-web/debit-credit.html, $(stat -c %s build-web/debit-credit.html) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

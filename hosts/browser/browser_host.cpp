@@ -41,7 +41,7 @@ EM_JS(void, page_announce,
        double latency_ms, int asked, int right),
       {
           if (!Module.page.announce) return;
-          const side = (c) => (c === 100 ? 'debit' : c === 99 ? 'credit' : "");
+          const side = (c) => (c === 100 ? "debit" : c === 99 ? "credit" : "");
           Module.page.announce({
               kind : UTF8ToString(kind),
               text : UTF8ToString(text),
@@ -164,6 +164,11 @@ Host* open_terminal_host()
     page_host.open();
     return &page_host;
 }
+
+// The page presents the announcements itself, beside its terminal.
+Host* open_line_host() { return open_terminal_host(); }
+
+bool terminal_places_cursor() { return true; }
 
 TerminalTraits host_terminal_traits()
 {

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "hosts/line_mode.h"
 #include "hosts/locale_charset.h"
 #include "hosts/posix/monotonic_clock.h"
 #include "hosts/posix/signals.h"
@@ -40,6 +42,11 @@ struct TerminalHost final : Host {
     std::string early_keys;
     // Bytes that go out with the next frame, in the same write: what the answers set.
     std::string before_next_frame;
+    // The line mode: frames are dropped, announcements written as lines in `charset`.
+    bool lines = false;
+    Charset charset = Charset::utf8;
+    // Lines said while the terminal was not the program's (in the background), for when it is again.
+    std::string unsent_lines;
 
     long long now_ms() override { return monotonic_ms(); }
 
@@ -82,7 +89,7 @@ struct TerminalHost final : Host {
         if (owner != Owner::program) return;
         before_next_frame.clear();  // sent now, with every other mode
         resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
-        write_frame(entering_bytes(entered_modes) + std::string(then));
+        send(entering_bytes(entered_modes) + std::string(then) + std::exchange(unsent_lines, {}));
     }
 
     // Ctrl-Z: the terminal is given back, the process stops until the shell
@@ -165,7 +172,8 @@ struct TerminalHost final : Host {
         }
     }
 
-    TerminalSize size() override { return cached_size; }
+    // The line mode draws nothing, so no size is too small for it.
+    TerminalSize size() override { return lines ? TerminalSize{80, 25} : cached_size; }
 
     bool break_requested() override { return break_pending != 0; }
 
@@ -176,6 +184,19 @@ struct TerminalHost final : Host {
     }
 
     void write_frame(std::string_view frame) override
+    {
+        if (!lines) send(frame);
+    }
+
+    void announce(const Announcement& a) override
+    {
+        if (!lines) return;
+        unsent_lines += debit_credit::announcement_line(a, charset);
+        if (mode_entered) send(std::exchange(unsent_lines, {}));
+    }
+
+    // Sends bytes to the terminal as write_frame describes.
+    void send(std::string_view frame)
     {
         std::string joined;
         if (!before_next_frame.empty() && mode_entered) {
@@ -249,26 +270,56 @@ void ask_terminal()
 
 } // namespace
 
-Host* open_terminal_host()
+namespace {
+
+// What both modes open with: a terminal on standard input and output, the
+// wake pipe, the output and the handlers. False after a line on standard error.
+bool open_terminal()
 {
     // Read whole before any handler is set or the mode entered.
     terminal_terminfo();
     if (!isatty(STDOUT_FILENO) || !save_terminal_mode()) {
         put_text(stderr, "debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n");
-        return nullptr;
+        return false;
     }
     if (!open_wake_pipe()) {
         std::perror("debit-credit: pipe");
-        return nullptr;
+        return false;
     }
     open_terminal_output();
     handle_signals();
+    return true;
+}
+
+} // namespace
+
+Host* open_terminal_host()
+{
+    if (!open_terminal()) return nullptr;
     add_screen_modes(entered_modes);
     ask_terminal();
     terminal_host.read_size();
     // The first frame is drawn whole anyway: the size read here is the one it is drawn at.
     resize_pending = 0;
     return &terminal_host;
+}
+
+// Raw keys only: no mode of the screen's list is entered and nothing is asked,
+// so the terminal is sent no escape sequence at all.
+Host* open_line_host()
+{
+    if (!open_terminal()) return nullptr;
+    terminal_host.lines = true;
+    terminal_host.charset = locale_charset().value_or(Charset::utf8);
+    terminal_host.enter_mode();
+    resize_pending = 0;
+    return &terminal_host;
+}
+
+bool terminal_places_cursor()
+{
+    const char* term = std::getenv("TERM");
+    return places_cursor(term ? term : "", terminal_terminfo());
 }
 
 TerminalTraits host_terminal_traits()

@@ -11,6 +11,7 @@
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_traits.h"
 #include "terminal/utf8.h"
+#include "hosts/line_mode.h"
 #include "hosts/locale_charset.h"
 #include "hosts/windows/console_events.h"
 #include "hosts/windows/console_input.h"
@@ -50,6 +51,7 @@ struct WindowsHost final : Host {
     LARGE_INTEGER ticks_per_second{};
     std::vector<ConsoleRecord> held;  // read from the console, not yet handed over
     long long hold_until_ms = 0;      // after an Esc, nothing more is handed over until then
+    bool lines = false;               // the line mode: frames dropped, announcements written as lines
 
     long long now_ms() override
     {
@@ -135,11 +137,22 @@ struct WindowsHost final : Host {
         std::erase_if(held, [](const ConsoleRecord& record) { return record.kind == RecordKind::key; });
     }
 
-    TerminalSize size() override { return cached_size; }
+    // The line mode draws nothing, so no size is too small for it.
+    TerminalSize size() override { return lines ? TerminalSize{80, 25} : cached_size; }
 
     bool break_requested() override { return break_pending != 0; }
 
     void write_frame(std::string_view bytes) override
+    {
+        if (!lines) send(bytes);
+    }
+
+    void announce(const Announcement& a) override
+    {
+        if (lines) send(debit_credit::announcement_line(a, Charset::utf8));
+    }
+
+    void send(std::string_view bytes)
     {
         EnterCriticalSection(&output_lock);
         const bool written = write_console(console_out, bytes);
@@ -198,7 +211,11 @@ static std::uint32_t windows_build()
     return version.dwBuildNumber;
 }
 
-Host* open_terminal_host()
+namespace {
+
+// The screen takes the console's escape sequences; the line mode needs none,
+// and leaves the output mode as it is.
+Host* open_console_host(bool lines)
 {
     console_in = GetStdHandle(STD_INPUT_HANDLE);
     console_out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -207,13 +224,13 @@ Host* open_terminal_host()
         put_text(stderr, "debit-credit: нужен терминал: стандартный ввод и вывод должны быть терминалом\n");
         return nullptr;
     }
-    const DWORD output_mode = negotiate_output_mode(saved_output_mode, [](std::uint32_t asked, std::uint32_t& back) {
+    const auto set_output_mode = [](std::uint32_t asked, std::uint32_t& back) {
         DWORD read_back = 0;
         if (!SetConsoleMode(console_out, asked) || !GetConsoleMode(console_out, &read_back)) return false;
         back = read_back;
         return true;
-    });
-    if (output_mode == 0) {
+    };
+    if (!lines && negotiate_output_mode(saved_output_mode, set_output_mode) == 0) {
         SetConsoleMode(console_out, saved_output_mode);
         put_text(stderr, "debit-credit: эта консоль не понимает управляющих последовательностей "
                          "(нужна Windows 10 версии 1703 или новее, без устаревшей консоли)\n");
@@ -223,16 +240,29 @@ Host* open_terminal_host()
     QueryPerformanceFrequency(&console_host.ticks_per_second);
     // The blinking underline only where the console gives its own shape back for DECSCUSR 0.
     static EnteredModes modes;
-    add_screen_modes(modes);
-    CursorRule cursor;
-    cursor.underline = shaped;
-    add_cursor_mode(modes, cursor);
+    if (!lines) {
+        add_screen_modes(modes);
+        CursorRule cursor;
+        cursor.underline = shaped;
+        add_cursor_mode(modes, cursor);
+    }
+    console_host.lines = lines;
     handle_console_events(modes);
 
     SetConsoleMode(console_in, drill_input_mode(saved_input_mode));
-    write_console(console_out, entering_bytes(modes));
+    if (!lines) write_console(console_out, entering_bytes(modes));
     console_host.read_size();
     return &console_host;
 }
+
+} // namespace
+
+Host* open_terminal_host() { return open_console_host(false); }
+
+Host* open_line_host() { return open_console_host(true); }
+
+// The console places its cursor wherever it takes escape sequences; where it
+// takes none the screen says so and ends.
+bool terminal_places_cursor() { return true; }
 
 } // namespace debit_credit

@@ -181,6 +181,8 @@ test('80x25 cells scaled into the window on a black surround, at a phone\'s, a t
     { width: 1920, height: 1080 }]) {
     const { page, finish } = await open('', { ...virtual, viewport });
     await settled(page);
+    // A phone held upright gets the text view by itself; its switch brings the grid back.
+    if (await page.$eval('body', body => body.classList.contains('text-view'))) await page.click('#text-switch');
     const fit = await page.evaluate(() => {
       const screen = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
       const keys = document.getElementById('keys').getBoundingClientRect();

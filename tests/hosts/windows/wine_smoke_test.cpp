@@ -240,6 +240,25 @@ TEST(WindowsProgram, CtrlCAtTheTitleEndsWithStatus255)
     EXPECT_NE(run.output.find("^C", before), std::string::npos) << run.output.substr(before);
 }
 
+// The line mode: the drill's sentences as lines (the banner's word is on no
+// screen as text), a choice echoed, the answer counted, then Ctrl-C.
+TEST(WindowsProgram, PlainSaysTheDrillInLines)
+{
+    ConsoleRun run({"--plain"});
+    ASSERT_TRUE(run.wait_for("ГАЛМИРО", start_ms)) << run.output;
+    ASSERT_TRUE(run.wait_for("«стрелка вправо».", 5000)) << run.output;
+    run.send("\x1b[C");
+    ASSERT_TRUE(run.wait_for("Вопрос 1 из 54.", 30000)) << run.output;
+    ASSERT_TRUE(run.wait_for("«Enter».", 10000)) << run.output;
+    const std::size_t hint_end = run.output.find("«Enter».");
+    run.send("\x1b[D");
+    ASSERT_TRUE(run.wait_for("Дебет.", 5000, hint_end)) << run.output.substr(hint_end);
+    run.send("\r");
+    ASSERT_TRUE(run.wait_for("Заданных вопросов: 1, правильных ответов: ", 20000, hint_end)) << run.output.substr(hint_end);
+    run.send("\x03");
+    EXPECT_EQ(run.finish(20000), 255);
+}
+
 TEST(WindowsProgram, NoCpuWhileWaitingForAKey)
 {
     ConsoleRun run({});

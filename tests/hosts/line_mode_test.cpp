@@ -1,0 +1,48 @@
+// An announcement as the line mode writes it, and which of the system's
+// terminals get that mode by themselves.
+
+#include <gtest/gtest.h>
+
+#include "hosts/line_mode.h"
+#include "hosts/posix/terminfo_file.h"
+#include "terminal/terminal_traits.h"
+
+namespace debit_credit {
+namespace {
+
+TEST(LineMode, AnAnnouncementAsALine)
+{
+    const struct {
+        const char* text;
+        Charset charset;
+        std::string line;
+    } cases[] = {
+        {"Вопрос 3 из 54.", Charset::utf8, "Вопрос 3 из 54.\r\n"},
+        {"Вопрос 3 из 54.", Charset::koi8_r, "\xf7\xcf\xd0\xd2\xcf\xd3 3 \xc9\xda 54.\r\n"},
+        // Sets without them get look-alikes.
+        {"«стрелка вправо» — выход.", Charset::koi8_r, "\"\xd3\xd4\xd2\xc5\xcc\xcb\xc1 \xd7\xd0\xd2\xc1\xd7\xcf\" - \xd7\xd9\xc8\xcf\xc4.\r\n"},
+        // No control character reaches the terminal, however the text came by it.
+        {"a\x1b[2Jb\r\nc\td\x7f", Charset::utf8, "a[2Jb c d\r\n"},
+    };
+    for (const auto& c : cases) {
+        Announcement a{AnnouncementKind::notice, c.text};
+        EXPECT_EQ(announcement_line(a, c.charset), c.line) << c.text;
+    }
+}
+
+// The system's own entries, where ncurses-base installed them.
+TEST(LineMode, TheSystemsTerminalsWithoutCup)
+{
+    for (const char* term : {"dumb", "xterm", "linux", "vt100"}) {
+        const std::optional<TerminfoFacts> entry = read_terminfo(term);
+        if (!entry) {
+            ADD_FAILURE() << "no terminfo entry for " << term << " (ncurses-base)";
+            continue;
+        }
+        EXPECT_EQ(entry->cursor_address, std::string(term) != "dumb") << term;
+        EXPECT_EQ(places_cursor(term, entry), std::string(term) != "dumb") << term;
+    }
+}
+
+} // namespace
+} // namespace debit_credit
