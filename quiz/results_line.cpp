@@ -23,8 +23,9 @@ const std::string& results_header()
 std::string csv_field(std::string_view text)
 {
     // Escaped as the messages escape an argument, so no byte of it can act on
-    // a terminal that shows the file, and no CR or LF is left to quote.
-    std::string clean = printable(text);
+    // a terminal that shows the file, and no CR or LF is left to quote; the
+    // backslash doubled, so that the report reads the name back as it was.
+    std::string clean = debit_credit::printable_reversibly(text);
     // A spreadsheet takes a cell starting so for a formula; the apostrophe
     // makes it text there (and the instructor's report takes it off again).
     // A name of its own that starts with that apostrophe keeps it as an

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The characters of a text; each byte of a malformed sequence becomes U+FFFD.
+#include "terminal/utf8_rule.h"
+
+// The characters of a text; each byte of a malformed sequence (utf8_rule.h) becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
 void append_utf8(std::string& out, char32_t ch);
@@ -13,11 +15,9 @@ void append_utf8(std::string& out, char32_t ch);
 std::size_t put_utf8(char32_t ch, char* out);
 
 // Bytes a UTF-8 sequence takes, from its first byte; 0 for a byte that
-// cannot start one (a continuation byte, an overlong lead, F5-FF).
-inline std::size_t utf8_sequence_length(unsigned char lead)
-{
-    return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-}
+// cannot start one (a continuation byte, an overlong lead, F5-FF). Whether
+// the bytes after it make a character is utf8_rule.h's to say.
+inline std::size_t utf8_sequence_length(unsigned char lead) { return debit_credit::utf8_lead(lead).length; }
 
 // Bytes the character takes in UTF-8.
 inline int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }

@@ -98,7 +98,13 @@ TEST(CommandLine, Arguments)
         // An argument is echoed with its control characters escaped, never raw.
         {{"\x1b[2J\x1b]0;x\a"}, 2, nullptr, "«\\e[2J\\e]0;x\\x07»"},
         {{"\xc2\x9b" "2J"}, 2, nullptr, "«\\xc2\\x9b2J»"},
-        {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\\\x7f\\xff»"},
+        {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\x7f\\xff»"},
+        // Malformed UTF-8 byte by byte (overlong, a surrogate, past U+10FFFF, cut short); a backslash as it is.
+        {{"\xe0\x82\x9b"}, 2, nullptr, "лишний аргумент «\\xe0\\x82\\x9b»"},
+        {{"\xed\xa0\x80"}, 2, nullptr, "«\\xed\\xa0\\x80»"},
+        {{"\xf4\x90\x80\x80"}, 2, nullptr, "«\\xf4\\x90\\x80\\x80»"},
+        {{"--x\xf0\x9f\x98"}, 2, nullptr, "неизвестный аргумент «--x\\xf0\\x9f\\x98»"},
+        {{"--results", "/no such dir/a\\b.csv"}, 1, nullptr, "«/no such dir/a\\b.csv»: нет такого каталога"},
         {{"--bogus"}, 2, nullptr, "неизвестный аргумент «--bogus»"},
         {{"-h"}, 2, nullptr, "неизвестный аргумент «-h»"},
         {{"quiz"}, 2, nullptr, "лишний аргумент «quiz»"},
