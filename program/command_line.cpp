@@ -11,6 +11,7 @@
 #include "terminal/printable.h"
 #include "console/console.h"
 #include "hosts/locale_charset.h"
+#include "hosts/standard_streams.h"
 #include "hosts/system.h"
 #include "hosts/system_reason.h"
 #include "quiz/drill_record.h"
@@ -181,6 +182,8 @@ int print(std::string_view utf8, const char* what)
 
 int run_command_line(int argc, char** argv)
 {
+    // Before anything is opened: a closed standard error must not become the results file.
+    debit_credit::hold_standard_streams();
     const Request request = read_command_line(program_arguments(argc, argv));
     if (request.text == Request::Text::version) return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
