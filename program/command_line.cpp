@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/printable.h"
 #include "console/console.h"
+#include "hosts/argument_text.h"
 #include "hosts/locale_charset.h"
 #include "hosts/standard_streams.h"
 #include "hosts/system.h"
@@ -131,7 +131,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (options_ended || !argument.starts_with("-")) {
             // The program takes no operands.
-            fault("лишний аргумент «" + printable(argument) + "»");
+            fault("лишний аргумент «" + debit_credit::shown_argument(argument) + "»");
             continue;
         }
         if (argument == "--") {
@@ -141,7 +141,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const Option* option = argument.starts_with("--") ? find_option(argument.substr(0, equals)) : nullptr;
         if (!option) {
-            fault("неизвестный аргумент «" + printable(argument) + "»");
+            fault("неизвестный аргумент «" + debit_credit::shown_argument(argument) + "»");
             continue;
         }
         const std::string name(option->name);
@@ -215,7 +215,7 @@ int run_command_line(int argc, char** argv)
     if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
         if (std::string why = open_results_file(drill_record.results, *request.results); !why.empty()) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: " + why + "\n");
+            put_text(stderr, "debit-credit: файл результатов «" + debit_credit::shown_argument(*request.results) + "»: " + why + "\n");
             return 1;
         }
         drill_record.keep_results = true;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "hosts/argument_text.h"
 #include "hosts/locale_charset.h"
 #include "hosts/results_file.h"
 #include "hosts/system_reason.h"
@@ -17,7 +18,6 @@
 #include "report/report_texts.h"
 #include "report/results_reader.h"
 #include "report/text_report.h"
-#include "terminal/printable.h"
 #ifdef _WIN32
 #endif
 
@@ -75,18 +75,18 @@ int run_report(const ReportRequest& request)
         b.bound = period_bound(*b.given, b.to_its_end);
         if (!b.bound) {
             put_text(stderr, std::string("debit-credit: после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                                 + printable(*b.given) + "»\n");
+                                 + debit_credit::shown_argument(*b.given) + "»\n");
             return 2;
         }
-        selection += (selection.empty() ? "" : ", ") + std::string(b.words) + printable(*b.given);
+        selection += (selection.empty() ? "" : ", ") + std::string(b.words) + debit_credit::shown_argument(*b.given);
     }
     if (request.login) {
-        filter.login = *request.login;
-        selection += (selection.empty() ? "" : ", ") + std::string("студент ") + printable(*request.login);
+        filter.login = debit_credit::argument_text(*request.login);
+        selection += (selection.empty() ? "" : ", ") + std::string("студент ") + debit_credit::shown_argument(*request.login);
     }
 
     if (request.html && same_file(*request.html, request.results)) {
-        put_text(stderr, "debit-credit: страница отчёта «" + printable(*request.html)
+        put_text(stderr, "debit-credit: страница отчёта «" + debit_credit::shown_argument(*request.html)
                              + "» — это сам файл результатов; см. debit-credit --help\n");
         return 2;
     }
@@ -94,17 +94,17 @@ int run_report(const ReportRequest& request)
     load_bank();
     std::string text;
     if (std::string why = read_whole_file(request.results, text); !why.empty())
-        return failed("файл результатов «" + printable(request.results) + "»", why);
+        return failed("файл результатов «" + debit_credit::shown_argument(request.results) + "»", why);
     const ReportFigures figures = report_figures(read_results(text), filter);
     text = std::string();  // the drills are read; the text is no longer needed
 
     if (request.html) {
-        if (std::string why = write_page(*request.html, html_report(figures, request.results, selection)); !why.empty())
-            return failed("страница отчёта «" + printable(*request.html) + "»", why);
+        if (std::string why = write_page(*request.html, html_report(figures, debit_credit::argument_text(request.results), selection)); !why.empty())
+            return failed("страница отчёта «" + debit_credit::shown_argument(*request.html) + "»", why);
         return 0;
     }
     errno = 0;
-    put_text(stdout, text_report(figures, request.results, selection));
+    put_text(stdout, text_report(figures, debit_credit::argument_text(request.results), selection));
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }

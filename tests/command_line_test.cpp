@@ -260,6 +260,61 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
     }
 }
 
+// Arguments are read in the locale's set, as every other text: a file name
+// typed in KOI8-R shows as its letters in the error lines and the report's
+// heading; only in UTF-8 are those bytes malformed, and shown as \xNN.
+TEST(CommandLine, ArgumentsInTheLocalesCharacterSet)
+{
+    const std::string& locales = test_locale_path();
+    ASSERT_NE(locales, "") << "localedef (Debian's locales) could not compile the test locales";
+    char folder_name[] = "/tmp/koi8-arguments-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_name), nullptr);
+    const std::string folder = folder_name;
+    const std::string koi8_file = folder + "/" + encode_text(Charset::koi8_r, "итоги.csv");
+    {
+        std::FILE* f = std::fopen(koi8_file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    const std::vector<std::string> koi8 = {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"};
+    const std::vector<std::string> cp1251 = {"LOCPATH=" + locales, "LC_ALL=ru_RU.CP1251"};
+    const std::string missing = "/нет/" + encode_text(Charset::koi8_r, "файл");
+    const struct {
+        std::vector<std::string> arguments, environment;
+        int status;
+        Charset charset;
+        std::string out_has, err_has;  // in UTF-8, looked for in `charset`; empty: nothing there
+    } cases[] = {
+        {{"--results", "/no such dir/" + encode_text(Charset::koi8_r, "файл.csv")}, koi8, 1, Charset::koi8_r, "",
+         "файл результатов «/no such dir/файл.csv»: нет такого каталога"},
+        {{encode_text(Charset::koi8_r, "файл")}, koi8, 2, Charset::koi8_r, "", "лишний аргумент «файл»"},
+        {{"--report", koi8_file}, koi8, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ: " + folder + "/итоги.csv\n", ""},
+        {{"--report", koi8_file, "--login", encode_text(Charset::koi8_r, "иванов")}, koi8, 0, Charset::koi8_r,
+         "Отбор: студент иванов", ""},
+        {{"--report", folder + "/" + encode_text(Charset::koi8_r, "нет.csv")}, koi8, 1, Charset::koi8_r, "",
+         "файл результатов «" + folder + "/нет.csv»: нет такого файла"},
+        {{"--report", koi8_file, "--html", folder + "/" + encode_text(Charset::koi8_r, "нет") + "/p.html"}, koi8, 1,
+         Charset::koi8_r, "", "страница отчёта «" + folder + "/нет/p.html»"},
+        // A byte the set has no character for, and a control character: escaped.
+        {{"--x\x98\x1b"}, cp1251, 2, Charset::cp1251, "", "неизвестный аргумент «--x\\x98\\e»"},
+        {{encode_text(Charset::koi8_r, "файл")}, {}, 2, Charset::utf8, "", "лишний аргумент «\\xc6\\xc1\\xca\\xcc»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        Finished done = run(c.arguments, Out::pipe, c.environment);
+        EXPECT_EQ(done.status, c.status);
+        if (!c.out_has.empty()) {
+            EXPECT_NE(done.out.find(encode_text(c.charset, c.out_has)), std::string::npos) << done.out;
+        }
+        if (!c.err_has.empty()) {
+            EXPECT_NE(done.err.find(encode_text(c.charset, c.err_has)), std::string::npos) << done.err;
+        } else {
+            EXPECT_EQ(done.err, "");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
 // The report of a real file: a morning's drills, the last line still being written.
