@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "console/console.h"
 #include "console/host_link.h"
 
 void end_program(int status, std::string_view farewell)
@@ -18,3 +19,12 @@ void end_on_break()
     clear_keys(terminal_link.keys);
     end_program(255, "^C\n");
 }
+
+namespace debit_credit {
+
+void present_leaving_screen()
+{
+    if (terminal_link.shown.background_erase) present_screen();
+}
+
+} // namespace debit_credit
