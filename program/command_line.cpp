@@ -62,9 +62,10 @@ constexpr const char* usage =
     "                   вывода; страница ни на что не ссылается, печатается на A4.\n"
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
-    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n"
-    "\n"
-    "Об ошибках сообщайте: <" DEBIT_CREDIT_BUG_REPORTS ">.\n";
+    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
+
+// Where faults are reported, for a build that was given an address.
+constexpr std::string_view bug_reports = DEBIT_CREDIT_BUG_REPORTS;
 
 // In ASCII, so that it is written in any locale.
 constexpr const char* version =
@@ -191,7 +192,10 @@ int run_command_line(int argc, char** argv)
         std::fputs(charset_unusable_line, stderr);
         return 1;
     }
-    if (request.text == Request::Text::help) return print(usage, "справку");
+    if (request.text == Request::Text::help) {
+        const std::string address = bug_reports.empty() ? "" : "\nОб ошибках сообщайте: <" + std::string(bug_reports) + ">.\n";
+        return print(usage + address, "справку");
+    }
     if (!request.error.empty()) {
         put_text(stderr, "debit-credit: " + request.error + "; см. debit-credit --help\n");
         return 2;

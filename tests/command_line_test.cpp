@@ -14,6 +14,7 @@
 
 #include "terminal/charset.h"
 #include "tests/pty_session.h"
+#include "tests/read_file.h"
 #include "tests/report_fixtures.h"
 #include "tests/test_locales.h"
 
@@ -188,8 +189,25 @@ TEST(CommandLine, HelpText)
     Finished done = run({"--help"});
     ASSERT_EQ(done.status, 0);
     EXPECT_NE(done.out.find("в конце каждого прохода хотя бы с одним ответом,\n"), std::string::npos) << done.out;
-    EXPECT_TRUE(done.out.ends_with("\n\nОб ошибках сообщайте: <https://debit-credit.example.org/issues>.\n"))
-        << done.out;
+}
+
+// The address for fault reports, in --help and the manual page, only where the build was given one.
+TEST(CommandLine, TheAddressForFaultReportsOnlyWhereGiven)
+{
+    const std::string address = DEBIT_CREDIT_BUG_REPORTS;
+    Finished done = run({"--help"});
+    ASSERT_EQ(done.status, 0);
+    const std::string manual = read_file(DEBIT_CREDIT_MANUAL_PAGE);
+    ASSERT_NE(manual.find(".SH COPYRIGHT"), std::string::npos) << DEBIT_CREDIT_MANUAL_PAGE;
+    if (address.empty()) {
+        EXPECT_TRUE(done.out.ends_with("CP866 или ISO-8859-5.\n")) << done.out;
+        EXPECT_EQ(done.out.find("Об ошибках"), std::string::npos) << done.out;
+        EXPECT_EQ(manual.find("REPORTING BUGS"), std::string::npos);
+        EXPECT_EQ(manual.find("<>"), std::string::npos);
+    } else {
+        EXPECT_TRUE(done.out.ends_with("ISO-8859-5.\n\nОб ошибках сообщайте: <" + address + ">.\n")) << done.out;
+        EXPECT_NE(manual.find(".SH REPORTING BUGS\nReport faults at <" + address + ">.\n.SH COPYRIGHT"), std::string::npos);
+    }
 }
 
 // Every text in the locale's character set; a set without Cyrillic gets one
