@@ -89,8 +89,8 @@ void open_console(Host& host, const TerminalTraits& traits)
     terminal_link.shown.mode = traits.colors;
     terminal_link.shown.background_erase = traits.background_erase;
     terminal_link.shown.charset = traits.charset;
-    // Keys come in the terminal's set too: where 0x80-0x9F are letters there, no C1 control is read.
-    terminal_link.keys.c1_bytes_are_letters = traits.charset == Charset::cp866 || traits.charset == Charset::cp1251;
+    // Keys come in the terminal's set too: where 0x80-0x9F are characters there, no C1 control is read.
+    terminal_link.keys.charset = traits.charset;
     terminal_link.shown.synchronized_output = traits.synchronized_output;
 }
 

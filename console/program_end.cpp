@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "console/console.h"
 #include "console/host_link.h"
 
 namespace debit_credit {
@@ -19,6 +20,11 @@ void end_on_break()
     if (!terminal_link.host->break_requested()) return;
     clear_keys(terminal_link.keys);
     end_program(255, "^C\n");
+}
+
+void present_leaving_screen()
+{
+    if (terminal_link.shown.background_erase) present_screen();
 }
 
 } // namespace debit_credit

@@ -20,4 +20,10 @@ void set_before_ending(void (*hook)(Ending& ending));
 // drops the keys, writes "^C" and a line end and ends with status 255.
 void end_on_break();
 
+// Presents the screen the program leaves on, where that is worth sending: on
+// a terminal whose erases do not take the background (GNU screen) the cleared
+// screen would go out as every cell's blank, just before the host clears it
+// again in the terminal's own colours while giving the terminal back.
+void present_leaving_screen();
+
 } // namespace debit_credit

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace debit_credit;
     KeyDecoder decoder;
+    // Each of the six terminal character sets, picked by the input's length, so that the records keep their meaning.
+    decoder.charset = static_cast<Charset>(size % 6);
     std::string stream;  // every byte fed
     long long now = 0;
     std::size_t rights = 0, lefts = 0, enters = 0, escs = 0;

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/printable.h"
 #include "console/console.h"
+#include "hosts/argument_text.h"
 #include "hosts/locale_charset.h"
+#include "hosts/standard_streams.h"
 #include "hosts/system.h"
 #include "hosts/system_reason.h"
 #include "quiz/drill_record.h"
@@ -69,9 +70,10 @@ constexpr const char* usage =
     "                   не ссылается, печатается на A4.\n"
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
-    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n"
-    "\n"
-    "Об ошибках сообщайте: <" DEBIT_CREDIT_BUG_REPORTS ">.\n";
+    "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
+
+// Where faults are reported, for a build that was given an address.
+constexpr std::string_view bug_reports = DEBIT_CREDIT_BUG_REPORTS;
 
 // In ASCII, so that it is written in any locale.
 constexpr const char* version =
@@ -140,7 +142,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (options_ended || !argument.starts_with("-")) {
             // The program takes no operands.
-            fault("лишний аргумент «" + printable(argument) + "»");
+            fault("лишний аргумент «" + debit_credit::shown_argument(argument) + "»");
             continue;
         }
         if (argument == "--") {
@@ -150,7 +152,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const Option* option = argument.starts_with("--") ? find_option(argument.substr(0, equals)) : nullptr;
         if (!option) {
-            fault("неизвестный аргумент «" + printable(argument) + "»");
+            fault("неизвестный аргумент «" + debit_credit::shown_argument(argument) + "»");
             continue;
         }
         const std::string name(option->name);
@@ -191,6 +193,8 @@ int print(std::string_view utf8, const char* what)
 
 int run_command_line(int argc, char** argv)
 {
+    // Before anything is opened: a closed standard error must not become the results file.
+    debit_credit::hold_standard_streams();
     const Request request = read_command_line(program_arguments(argc, argv));
     if (request.text == Request::Text::version) return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
@@ -198,7 +202,10 @@ int run_command_line(int argc, char** argv)
         std::fputs(charset_unusable_line, stderr);
         return 1;
     }
-    if (request.text == Request::Text::help) return print(usage, "справку");
+    if (request.text == Request::Text::help) {
+        const std::string address = bug_reports.empty() ? "" : "\nОб ошибках сообщайте: <" + std::string(bug_reports) + ">.\n";
+        return print(usage + address, "справку");
+    }
     if (!request.error.empty()) {
         put_text(stderr, "debit-credit: " + request.error + "; см. debit-credit --help\n");
         return 2;
@@ -224,7 +231,7 @@ int run_command_line(int argc, char** argv)
         // Before the terminal is taken: a student should not do the drill for nothing.
         ResultsDestination destination;
         if (int error = open_results_file(destination.file, *request.results)) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: "
+            put_text(stderr, "debit-credit: файл результатов «" + shown_argument(*request.results) + "»: "
                                  + results_failure_reason(error) + "\n");
             return 1;
         }

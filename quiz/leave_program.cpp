@@ -10,7 +10,7 @@ void leave_program()
     set_background(black);
     set_text_color(white);
     clear_window();
-    present_screen();
+    debit_credit::present_leaving_screen();
     end_program(0);
 }
 

@@ -149,7 +149,7 @@ std::string csv_field(std::string_view text)
 {
     // Escaped as the messages escape an argument, so no byte of it can act on
     // a terminal that shows the file, and no CR or LF is left to quote.
-    std::string clean = printable(text);
+    std::string clean = printable_reversibly(text);
     // A spreadsheet takes a cell starting so for a formula; the apostrophe
     // makes it text there (and the instructor's report takes it off again).
     // A name of its own that starts with that apostrophe keeps it as an

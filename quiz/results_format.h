@@ -23,7 +23,7 @@ const char* ending_word(DrillEnding ending);
 const std::string& results_header();
 
 // A field as the file holds it: control characters, C1 controls and
-// malformed UTF-8 escaped as printable() writes them (\e, \xNN, a backslash
+// malformed UTF-8 escaped as printable_reversibly() writes them (\e, \xNN, a backslash
 // doubled); a leading apostrophe when it would start with = + - or @ (a
 // formula to a spreadsheet), and a leading apostrophe of its own before one
 // of those written \x27; then quoted, its quotes doubled, when it holds a

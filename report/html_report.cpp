@@ -156,7 +156,7 @@ std::string html_report(const ReportFigures& f, const std::string& source, const
     std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Отчёт по результатам: "
                     + html_text(source) + "</title>\n<style>\n" + style + "</style>\n</head>\n<body>\n";
     out += "<h1>Отчёт по результатам</h1>\n<p>Файл: " + html_text(source) + "</p>\n";
-    // The selection is already in printable form; printable() again would double its backslashes.
+    // The selection is already in printable form.
     if (!selection.empty()) out += "<p>Отбор: " + markup_escaped(selection) + "</p>\n";
     const std::string skipped = skipped_text(f);
     for (std::size_t from = 0, end; (end = skipped.find('\n', from)) != std::string::npos; from = end + 1)

@@ -217,4 +217,10 @@ std::string decode_text(Charset charset, std::string_view bytes)
     return out;
 }
 
+bool has_characters_at_c1(Charset charset)
+{
+    return charset == Charset::koi8_r || charset == Charset::koi8_u || charset == Charset::cp866
+        || charset == Charset::cp1251;
+}
+
 } // namespace debit_credit

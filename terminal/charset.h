@@ -28,4 +28,8 @@ std::string encode_text(Charset charset, std::string_view utf8);
 // Bytes in the set back to UTF-8 (a byte that is no character becomes U+FFFD).
 std::string decode_text(Charset charset, std::string_view bytes);
 
+// The set has characters of its own at 0x80-0x9F (KOI8-R, KOI8-U, CP866,
+// CP1251), where the others have C1 controls.
+bool has_characters_at_c1(Charset charset);
+
 } // namespace debit_credit

@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include "terminal/charset.h"
 #include "terminal/utf8.h"
 
 namespace debit_credit {
@@ -26,6 +27,12 @@ constexpr unsigned char c1_dcs = 0x90, c1_sos = 0x98, c1_csi = 0x9B, c1_st = 0x9
 constexpr unsigned char utf8_c1_lead = 0xC2;
 
 bool c1_code(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
+
+// Where the set has characters of its own at 0x80-0x9F those bytes are text;
+// elsewhere they are C1 controls.
+bool raw_c1_read(Charset charset) { return !debit_credit::has_characters_at_c1(charset); }
+// Only UTF-8 spells a C1 control C2 80-C2 9F; in a single-byte set C2 is a letter.
+bool utf8_c1_read(Charset charset) { return charset == Charset::utf8; }
 
 struct Match {
     KeyKind kind;
@@ -149,9 +156,9 @@ Match match_c1(std::string_view bytes, std::size_t start)
     }
 }
 
-Match match_key(std::string_view bytes, bool c1_bytes_are_letters);
+Match match_key(std::string_view bytes, Charset charset);
 
-Match match_escape(std::string_view bytes, bool c1_bytes_are_letters)
+Match match_escape(std::string_view bytes, Charset charset)
 {
     if (bytes.size() < 2) return incomplete();
     switch (bytes[1]) {
@@ -170,7 +177,7 @@ Match match_escape(std::string_view bytes, bool c1_bytes_are_letters)
         [[fallthrough]];
     default: {
         // Alt (or Meta) with a key: Esc in front of whatever that key sends.
-        Match rest = match_key(bytes.substr(1), c1_bytes_are_letters);
+        Match rest = match_key(bytes.substr(1), charset);
         if (rest.kind == KeyKind::incomplete) return rest;
         // Alt in front of a paste or a control string still has it dropped whole.
         bool swallowed = rest.kind == KeyKind::paste || rest.kind == KeyKind::control_string
@@ -180,19 +187,20 @@ Match match_escape(std::string_view bytes, bool c1_bytes_are_letters)
     }
 }
 
-// `c1_bytes_are_letters`: the terminal's character set has letters at
-// 0x80-0x9F (CP866, CP1251), so neither form there is a control.
-Match match_key(std::string_view bytes, bool c1_bytes_are_letters)
+// `charset`: the terminal's character set, which says in which forms C1
+// controls come (raw_c1_read, utf8_c1_read).
+Match match_key(std::string_view bytes, Charset charset)
 {
     unsigned char first = static_cast<unsigned char>(bytes[0]);
-    if (first == 0x1b) return match_escape(bytes, c1_bytes_are_letters);
+    if (first == 0x1b) return match_escape(bytes, charset);
     if (first == 0x00) return {KeyKind::ignored, 1};
     if (first < 0x80) return {KeyKind::ordinary, 1};
-    if (!c1_bytes_are_letters) {
-        if (c1_code(first)) return match_c1(bytes, 1);
-        if (first == utf8_c1_lead && bytes.size() < 2) return incomplete();
-        if (first == utf8_c1_lead && c1_code(static_cast<unsigned char>(bytes[1]))) return match_c1(bytes, 2);
+    if (raw_c1_read(charset) && c1_code(first)) return match_c1(bytes, 1);
+    if (utf8_c1_read(charset) && first == utf8_c1_lead) {
+        if (bytes.size() < 2) return incomplete();
+        if (c1_code(static_cast<unsigned char>(bytes[1]))) return match_c1(bytes, 2);
     }
+    if (charset != Charset::utf8) return {KeyKind::ignored, 1};  // one byte a character
     return match_utf8(bytes);
 }
 
@@ -211,7 +219,8 @@ std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
         const std::string_view raw_end = "\x9b" "201~", utf8_end = "\xc2\x9b" "201~";
         std::size_t first_end = std::string_view::npos, end_length = 0, keep = 0;
         for (std::string_view end : {paste_end, raw_end, utf8_end}) {
-            if (end != paste_end && decoder.c1_bytes_are_letters) continue;
+            if (end == raw_end && !raw_c1_read(decoder.charset)) continue;
+            if (end == utf8_end && !utf8_c1_read(decoder.charset)) continue;
             const std::size_t at = rest.find(end);
             if (at < first_end) first_end = at, end_length = end.size();
             // A tail that may be the start of this end mark waits for the next bytes.
@@ -223,7 +232,7 @@ std::size_t swallow(KeyDecoder& decoder, std::string_view rest)
         return rest.size() - keep;
     }
     const bool raw_st_ends = decoder.swallowing == Swallowing::raw_control_string;
-    const bool utf8_st_ends = !decoder.c1_bytes_are_letters;
+    const bool utf8_st_ends = utf8_c1_read(decoder.charset);
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(rest[i]);
         if (rest[i] == bel) return finish(i + 1);
@@ -287,7 +296,7 @@ void decode(KeyDecoder& decoder)
             continue;
         }
         if (rest.empty()) break;
-        Match match = match_key(rest, decoder.c1_bytes_are_letters);
+        Match match = match_key(rest, decoder.charset);
         if (match.kind == KeyKind::incomplete) {
             if (rest.size() < longest_sequence) break;
             match = {KeyKind::ignored, rest.size()};  // no key is this long: garbage, dropped

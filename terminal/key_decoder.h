@@ -4,7 +4,8 @@
 // scan code (key_codes.h). Everything else a terminal can send (other escape
 // sequences, mouse and paste reports, control strings and query replies,
 // non-ASCII characters, NUL) is consumed whole and yields nothing; C1
-// controls, raw or as UTF-8, are read as their Esc forms. It depends
+// controls, raw or as UTF-8 where the set has them so, are read as their Esc
+// forms. It depends
 // only on the bytes and the times they arrived, so it is tested without a clock.
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/charset.h"
 #include "terminal/key_codes.h"
 
 namespace debit_credit {
@@ -49,9 +51,10 @@ struct KeyDecoder {
     // where the terminal reports them as keys instead of letting the system
     // turn them into signals; the host acts on them and clears this.
     std::string controls;
-    // The terminal's character set has letters at 0x80-0x9F (CP866, CP1251):
-    // there those bytes, raw or after C2, are text, never C1 controls.
-    bool c1_bytes_are_letters = false;
+    // The terminal's character set. Where it has characters at 0x80-0x9F
+    // (KOI8-R, KOI8-U, CP866, CP1251) those bytes are text, never C1
+    // controls; UTF-8 has them also as C2 80-C2 9F, ISO-8859-5 only raw.
+    Charset charset = Charset::utf8;
 };
 
 // Takes bytes that arrived at `now_ms` and decodes every complete key.

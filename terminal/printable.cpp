@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal/utf8.h"
+#include "terminal/utf8_rule.h"
 
 namespace debit_credit {
 
@@ -12,25 +12,20 @@ namespace {
 // there, or where it is a C1 control.
 std::size_t whole_utf8_character(std::string_view text, std::size_t at)
 {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t need = utf8_sequence_length(lead);
-    if (need < 2 || at + need > text.size()) return 0;
-    for (std::size_t i = 1; i < need; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    const std::size_t length = debit_credit::utf8_character_length(text.substr(at));
     // C1 controls (U+0080-U+009F) act on a terminal as their Esc forms do.
-    if (lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return 0;
-    return need;
+    if (length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
+        return 0;
+    return length;
 }
 
-} // namespace
-
-std::string printable(std::string_view text)
+std::string escaped(std::string_view text, bool backslash_doubled)
 {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         unsigned char byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x20 && byte < 0x7F) {
-            if (byte == '\\') out += '\\';
+            if (byte == '\\' && backslash_doubled) out += '\\';
             out += static_cast<char>(byte);
             ++at;
         } else if (std::size_t length = byte >= 0x80 ? whole_utf8_character(text, at) : 0) {
@@ -48,5 +43,11 @@ std::string printable(std::string_view text)
     }
     return out;
 }
+
+} // namespace
+
+std::string printable(std::string_view text) { return escaped(text, false); }
+
+std::string printable_reversibly(std::string_view text) { return escaped(text, true); }
 
 } // namespace debit_credit

@@ -8,22 +8,17 @@ std::u32string decode_utf8(std::string_view text)
     out.reserve(text.size());  // never more characters than bytes
     std::size_t i = 0;
     while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t need = utf8_sequence_length(lead);
-        char32_t ch = need == 1 ? lead : need == 2 ? lead & 0x1F : need == 3 ? lead & 0x0F : lead & 0x07;
-        bool ok = need > 0 && i + need <= text.size();
-        for (std::size_t k = 1; ok && k < need; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (!ok) {
+        const std::size_t length = debit_credit::utf8_character_length(text.substr(i));
+        if (length == 0) {
             out += U'\uFFFD';
             ++i;
             continue;
         }
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        char32_t ch = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         out += ch;
-        i += need;
+        i += length;
     }
     return out;
 }

@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/utf8_rule.h"
+
 namespace debit_credit {
 
-// The characters of a text; each byte of a malformed sequence becomes U+FFFD.
+// The characters of a text; each byte of a malformed sequence (utf8_rule.h) becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
 void append_utf8(std::string& out, char32_t ch);
@@ -15,11 +17,9 @@ void append_utf8(std::string& out, char32_t ch);
 std::size_t put_utf8(char32_t ch, char* out);
 
 // Bytes a UTF-8 sequence takes, from its first byte; 0 for a byte that
-// cannot start one (a continuation byte, an overlong lead, F5-FF).
-inline std::size_t utf8_sequence_length(unsigned char lead)
-{
-    return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-}
+// cannot start one (a continuation byte, an overlong lead, F5-FF). Whether
+// the bytes after it make a character is utf8_rule.h's to say.
+inline std::size_t utf8_sequence_length(unsigned char lead) { return debit_credit::utf8_lead(lead).length; }
 
 // UTF-16, as the Windows console's wide-character calls take it; a malformed byte becomes U+FFFD.
 std::u16string utf16_of(std::string_view utf8);

@@ -78,7 +78,7 @@ check_hardening() {
 
 echo "== the cpack package: built twice and the same, checked with lintian, unpacked and run"
 (cd build && cpack -G DEB >/dev/null)
-deb=build/debit-credit_${version}_$(dpkg --print-architecture).deb
+deb=build/debit-credit_${version}_$(dpkg --print-architecture)-cpack.deb
 mv "$deb" "$deb.first"
 (cd build && cpack -G DEB >/dev/null)
 if ! cmp "$deb.first" "$deb"; then
@@ -157,8 +157,9 @@ echo "Debian package: $(basename "$deb"), $(stat -c %s "$deb") bytes; source $(s
 rm -rf "$unpacked" "$debian_build"
 
 echo "== the static program: linked statically, stripped, and the terminal tests run against it"
+# Given an address for fault reports, which the other builds are not, so that --help's and the manual's line is tested.
 cmake -S . -B build-static -G Ninja -DDEBIT_CREDIT_STATIC=ON -DDEBIT_CREDIT_TESTS=ON -DDEBIT_CREDIT_BENCH=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DDEBIT_CREDIT_BUG_REPORTS=https://lab.example.net/debit-credit/issues -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-static
 if readelf -lW build-static/debit-credit | grep -q INTERP || readelf -SW build-static/debit-credit | grep -q symtab; then
   echo "build-static/debit-credit is not static and stripped" >&2
@@ -213,6 +214,14 @@ rm -rf build-bare
 log=$(mktemp)
 cmake -S . -B build-bare -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/bare-machine.cmake" >"$log"
 grep -x -- '-- Left out the tests (.*) and the frame benchmark (.*); the program is built without them' "$log"
+# That line and nothing else of the project's own (CMake's own lines aside): notes for packagers wait until asked.
+own=$(grep -v -e '^-- The CXX compiler' -e '^-- Detecting CXX' -e '^-- Check for working CXX' -e '^-- Configuring done' \
+  -e '^-- Generating done' -e '^-- Build files have been written' "$log")
+if [ "$(grep -c . <<<"$own")" != 1 ]; then
+  echo "configuring a bare machine printed more than the Left out line:" >&2
+  echo "$own" >&2
+  exit 1
+fi
 cmake --build build-bare >/dev/null
 printed=$(./build-bare/debit-credit --version | head -n 1)
 if [ "$printed" != "debit-credit $version" ]; then

@@ -14,6 +14,7 @@
 
 #include "terminal/charset.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/read_file.h"
 #include "tests/support/report_fixtures.h"
 #include "tests/support/test_locales.h"
 
@@ -119,7 +120,13 @@ TEST(CommandLine, Arguments)
         // An argument is echoed with its control characters escaped, never raw.
         {{"\x1b[2J\x1b]0;x\a"}, 2, nullptr, "«\\e[2J\\e]0;x\\x07»"},
         {{"\xc2\x9b" "2J"}, 2, nullptr, "«\\xc2\\x9b2J»"},
-        {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\\\x7f\\xff»"},
+        {{"жё\\\x7f\xff"}, 2, nullptr, "«жё\\\\x7f\\xff»"},
+        // Malformed UTF-8 byte by byte (overlong, a surrogate, past U+10FFFF, cut short); a backslash as it is.
+        {{"\xe0\x82\x9b"}, 2, nullptr, "лишний аргумент «\\xe0\\x82\\x9b»"},
+        {{"\xed\xa0\x80"}, 2, nullptr, "«\\xed\\xa0\\x80»"},
+        {{"\xf4\x90\x80\x80"}, 2, nullptr, "«\\xf4\\x90\\x80\\x80»"},
+        {{"--x\xf0\x9f\x98"}, 2, nullptr, "неизвестный аргумент «--x\\xf0\\x9f\\x98»"},
+        {{"--results", "/no such dir/a\\b.csv"}, 1, nullptr, "«/no such dir/a\\b.csv»: нет такого каталога"},
         {{"--bogus"}, 2, nullptr, "неизвестный аргумент «--bogus»"},
         {{"-h"}, 2, nullptr, "неизвестный аргумент «-h»"},
         {{"quiz"}, 2, nullptr, "лишний аргумент «quiz»"},
@@ -205,8 +212,25 @@ TEST(CommandLine, HelpText)
     Finished done = run({"--help"});
     ASSERT_EQ(done.status, 0);
     EXPECT_NE(done.out.find("в конце каждого прохода хотя бы с одним ответом,\n"), std::string::npos) << done.out;
-    EXPECT_TRUE(done.out.ends_with("\n\nОб ошибках сообщайте: <https://debit-credit.example.org/issues>.\n"))
-        << done.out;
+}
+
+// The address for fault reports, in --help and the manual page, only where the build was given one.
+TEST(CommandLine, TheAddressForFaultReportsOnlyWhereGiven)
+{
+    const std::string address = DEBIT_CREDIT_BUG_REPORTS;
+    Finished done = run({"--help"});
+    ASSERT_EQ(done.status, 0);
+    const std::string manual = read_file(DEBIT_CREDIT_MANUAL_PAGE);
+    ASSERT_NE(manual.find(".SH COPYRIGHT"), std::string::npos) << DEBIT_CREDIT_MANUAL_PAGE;
+    if (address.empty()) {
+        EXPECT_TRUE(done.out.ends_with("CP866 или ISO-8859-5.\n")) << done.out;
+        EXPECT_EQ(done.out.find("Об ошибках"), std::string::npos) << done.out;
+        EXPECT_EQ(manual.find("REPORTING BUGS"), std::string::npos);
+        EXPECT_EQ(manual.find("<>"), std::string::npos);
+    } else {
+        EXPECT_TRUE(done.out.ends_with("ISO-8859-5.\n\nОб ошибках сообщайте: <" + address + ">.\n")) << done.out;
+        EXPECT_NE(manual.find(".SH REPORTING BUGS\nReport faults at <" + address + ">.\n.SH COPYRIGHT"), std::string::npos);
+    }
 }
 
 // Every text in the locale's character set; a set without Cyrillic gets one
@@ -275,6 +299,61 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
             EXPECT_EQ(done.err.find("аргумент"), std::string::npos) << "no UTF-8 left";
         }
     }
+}
+
+// Arguments are read in the locale's set, as every other text: a file name
+// typed in KOI8-R shows as its letters in the error lines and the report's
+// heading; only in UTF-8 are those bytes malformed, and shown as \xNN.
+TEST(CommandLine, ArgumentsInTheLocalesCharacterSet)
+{
+    const std::string& locales = test_locale_path();
+    ASSERT_NE(locales, "") << "localedef (Debian's locales) could not compile the test locales";
+    char folder_name[] = "/tmp/koi8-arguments-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_name), nullptr);
+    const std::string folder = folder_name;
+    const std::string koi8_file = folder + "/" + encode_text(Charset::koi8_r, "итоги.csv");
+    {
+        std::FILE* f = std::fopen(koi8_file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    const std::vector<std::string> koi8 = {"LOCPATH=" + locales, "LC_ALL=ru_RU.KOI8-R"};
+    const std::vector<std::string> cp1251 = {"LOCPATH=" + locales, "LC_ALL=ru_RU.CP1251"};
+    const std::string missing = "/нет/" + encode_text(Charset::koi8_r, "файл");
+    const struct {
+        std::vector<std::string> arguments, environment;
+        int status;
+        Charset charset;
+        std::string out_has, err_has;  // in UTF-8, looked for in `charset`; empty: nothing there
+    } cases[] = {
+        {{"--results", "/no such dir/" + encode_text(Charset::koi8_r, "файл.csv")}, koi8, 1, Charset::koi8_r, "",
+         "файл результатов «/no such dir/файл.csv»: нет такого каталога"},
+        {{encode_text(Charset::koi8_r, "файл")}, koi8, 2, Charset::koi8_r, "", "лишний аргумент «файл»"},
+        {{"--report", koi8_file}, koi8, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ: " + folder + "/итоги.csv\n", ""},
+        {{"--report", koi8_file, "--login", encode_text(Charset::koi8_r, "иванов")}, koi8, 0, Charset::koi8_r,
+         "Отбор: студент иванов", ""},
+        {{"--report", folder + "/" + encode_text(Charset::koi8_r, "нет.csv")}, koi8, 1, Charset::koi8_r, "",
+         "файл результатов «" + folder + "/нет.csv»: нет такого файла"},
+        {{"--report", koi8_file, "--html", folder + "/" + encode_text(Charset::koi8_r, "нет") + "/p.html"}, koi8, 1,
+         Charset::koi8_r, "", "страница отчёта «" + folder + "/нет/p.html»"},
+        // A byte the set has no character for, and a control character: escaped.
+        {{"--x\x98\x1b"}, cp1251, 2, Charset::cp1251, "", "неизвестный аргумент «--x\\x98\\e»"},
+        {{encode_text(Charset::koi8_r, "файл")}, {}, 2, Charset::utf8, "", "лишний аргумент «\\xc6\\xc1\\xca\\xcc»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        Finished done = run(c.arguments, Out::pipe, c.environment);
+        EXPECT_EQ(done.status, c.status);
+        if (!c.out_has.empty()) {
+            EXPECT_NE(done.out.find(encode_text(c.charset, c.out_has)), std::string::npos) << done.out;
+        }
+        if (!c.err_has.empty()) {
+            EXPECT_NE(done.err.find(encode_text(c.charset, c.err_has)), std::string::npos) << done.err;
+        } else {
+            EXPECT_EQ(done.err, "");
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

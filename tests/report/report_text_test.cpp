@@ -106,7 +106,7 @@ TEST(TextReport, NamesFromTheFileCannotActOnTheTerminal)
     const std::string file = header + finished_line("09:00:00", "\\e]0;x\\x07\\\\", {}) + finished_line("09:01:00", "'=1+2", {})
                            + finished_line("09:02:00", "\"a,b\"", {});
     const std::string text = report_of(file);
-    EXPECT_TRUE(has_line(text, "\\e]0;x\\x07\\\\          1         1  100.00    100.00  2026-12-22 09:00    5:00")) << text;
+    EXPECT_TRUE(has_line(text, "\\e]0;x\\x07\\           1         1  100.00    100.00  2026-12-22 09:00    5:00")) << text;
     EXPECT_TRUE(has_line(text, "=1+2                  1         1  100.00    100.00  2026-12-22 09:01    5:00")) << text;
     EXPECT_TRUE(has_line(text, "a,b                   1         1  100.00    100.00  2026-12-22 09:02    5:00")) << text;
     for (char c : text) EXPECT_FALSE((c >= 0 && c < 0x20 && c != '\n') || c == 0x7f) << "a raw control character";

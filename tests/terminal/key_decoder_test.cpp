@@ -180,8 +180,9 @@ TEST(KeyDecoder, BytesYieldTheseKeys)
     }
 }
 
-// In CP866 and CP1251 the bytes 0x80-0x9F are letters (CP866's Э is 0x9D,
-// Ы 0x9B): typed, they start nothing; the Esc forms still do.
+// In KOI8-R, KOI8-U, CP866 and CP1251 the bytes 0x80-0x9F are characters
+// (CP866's Э is 0x9D, Ы 0x9B; KOI8-R's ░ is 0x90, ≤ 0x98, ÷ 0x9F): typed,
+// they start nothing; the Esc forms still do.
 TEST(KeyDecoder, WhereC1BytesAreLettersTheyStartNothing)
 {
     const struct {
@@ -194,11 +195,47 @@ TEST(KeyDecoder, WhereC1BytesAreLettersTheyStartNothing)
         {"В then њ (C2 9C) then Enter", "\xc2\x9c\r", {13}},
         {"an OSC in its Esc form is still dropped", "\x1b]0;\x9d\r\a\x1b[D", left},
         {"a raw ST does not end a string there", "\x1b]0;\x9c\r\a\r", {13}},
+        {"░ then x then Esc", "\x90x\x1b", {'x', 27}},
+        {"≤, ·, ÷ then Esc", "\x98\x9e\x9f\x1b", {27}},
+    };
+    for (Charset charset : {Charset::koi8_r, Charset::koi8_u, Charset::cp866, Charset::cp1251}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(int(charset));
+            KeyDecoder decoder;
+            decoder.charset = charset;
+            feed_key_bytes(decoder, c.bytes, 0);
+            settle_keys(decoder, 10 * paste_silence_ms);
+            EXPECT_EQ(Keys(decoder.keys.begin(), decoder.keys.end()), c.keys);
+        }
+    }
+}
+
+// Where the set has no characters at 0x80-0x9F, C1 controls are read in the
+// form the set has them: UTF-8 raw and as C2 xx, ISO-8859-5 raw only (there
+// C2 is a letter, Т).
+TEST(KeyDecoder, C1ControlsInTheFormsOfTheSet)
+{
+    const struct {
+        Charset charset;
+        const char* name;
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {Charset::utf8, "a raw DCS swallows x and the Esc after it", "\x90x\x1b", {}},
+        {Charset::utf8, "a DCS as UTF-8 likewise", "\xc2\x90x\x1b", {}},
+        {Charset::utf8, "a raw CSI makes an arrow", "\x9b" "D", left},
+        {Charset::iso8859_5, "a raw DCS swallows x and the Esc after it", "\x90x\x1b", {}},
+        {Charset::iso8859_5, "a raw CSI makes an arrow", "\x9b" "D", left},
+        {Charset::iso8859_5, "Т then a raw CSI: the arrow", "\xc2\x9b" "D", left},
+        {Charset::iso8859_5, "Т then a raw ST does not end an OSC", "\x1b]0;\xc2\x9c\r\a\r", {13}},
+        {Charset::iso8859_5, "a raw ST ends a raw OSC", "\x9d" "0;t\x9c\r", {13}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(int(c.charset));
         KeyDecoder decoder;
-        decoder.c1_bytes_are_letters = true;
+        decoder.charset = c.charset;
         feed_key_bytes(decoder, c.bytes, 0);
         settle_keys(decoder, 10 * paste_silence_ms);
         EXPECT_EQ(Keys(decoder.keys.begin(), decoder.keys.end()), c.keys);

@@ -193,6 +193,11 @@ TEST(WindowsProgram, CommandLineRedirected)
         {"an unknown argument keeps its Russian letters", {"--справка"}, 2, "",
          "неизвестный аргумент «--справка»"},
         {"no console: the drill cannot start", {}, 1, "", "нужен терминал"},
+        // A path is shown as it is: its backslashes single.
+        {"a Windows path as it is", {"--results", "C:\\users\\Public\\нет\\r.csv"}, 1, "",
+         "файл результатов «C:\\users\\Public\\нет\\r.csv»: "},
+        {"a share's path as it is", {"--report", "\\\\server\\share\\group.csv"}, 1, "",
+         "файл результатов «\\\\server\\share\\group.csv»: "},
     };
     for (const Case& c : cases) {
         Finished done = run_redirected(c.arguments);
