@@ -190,14 +190,53 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     return true;
 }
 
+namespace debit_credit {
+
+LineKind read_results_line(std::string_view line, ResultsLine& out, std::vector<std::string>& scratch)
+{
+    static const std::string_view header = std::string_view(results_header()).substr(0, results_header().size() - 2);
+    if (line.empty() || line == header) return LineKind::blank_or_header;
+    // Most lines quote nothing: their fields are cut out of the line in place.
+    std::string_view fields[field_count];
+    if (line.find('"') == std::string_view::npos) {
+        std::size_t at = 0;
+        for (int i = 0; i < field_count; ++i) {
+            const std::size_t end = i + 1 < field_count ? line.find(',', at) : line.size();
+            if (end == std::string_view::npos) return LineKind::skipped;
+            fields[i] = line.substr(at, end - at);
+            at = end + 1;
+        }
+        if (fields[field_count - 1].find(',') != std::string_view::npos) return LineKind::skipped;
+    } else {
+        if (!split_fields(line, scratch) || scratch.size() != field_count) return LineKind::skipped;
+        for (int i = 0; i < field_count; ++i) fields[i] = scratch[std::size_t(i)];
+    }
+    const auto ending = ending_of(fields[3]);
+    const auto asked = whole_number(fields[4], operation_count);
+    const auto right = whole_number(fields[5], operation_count);
+    const auto duration = whole_number(fields[7], 999999999999LL);
+    int wrong_count = 0;
+    if (!parse_end_time(fields[0], out.ended_utc, out.ended_local) || !ending || !asked || !right || *right > *asked
+        || !is_percentage(fields[6]) || !duration || !parse_wrong(fields[8], out.wrong, wrong_count)
+        || wrong_count != *asked - *right || (*ending == DrillEnding::finished && *asked != operation_count))
+        return LineKind::skipped;
+    out.ending = *ending;
+    out.asked = int(*asked);
+    out.right = int(*right);
+    out.duration_s = *duration;
+    out.login = fields[1];
+    out.host = fields[2];
+    return LineKind::drill;
+}
+
+} // namespace debit_credit
+
 RecordedDrills read_results(std::string_view text)
 {
     RecordedDrills file;
     Names names{file.names, {}};
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::string_view header = results_header();
-    header.remove_suffix(2);  // its CRLF
-    std::vector<std::string> fields;
+    std::vector<std::string> scratch;
     int number = 0;
     for (std::size_t at = 0; at < text.size();) {
         ++number;
@@ -209,36 +248,18 @@ RecordedDrills read_results(std::string_view text)
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty() || line == header) continue;
-        auto skip = [&] {
+        debit_credit::ResultsLine read;
+        switch (debit_credit::read_results_line(line, read, scratch)) {
+        case debit_credit::LineKind::blank_or_header: continue;
+        case debit_credit::LineKind::skipped:
             ++file.skipped;
             if (file.first_skipped.size() < skipped_lines_kept) file.first_skipped.push_back(number);
-        };
-        if (!split_fields(line, fields) || fields.size() != field_count) {
-            skip();
             continue;
+        case debit_credit::LineKind::drill: break;
         }
-        RecordedDrill drill{};
-        drill.line = number;
-        const auto ending = ending_of(fields[3]);
-        const auto asked = whole_number(fields[4], operation_count);
-        const auto right = whole_number(fields[5], operation_count);
-        const auto duration = whole_number(fields[7], 999999999999LL);
-        int wrong_count = 0;
-        if (!parse_end_time(fields[0], drill.ended_utc, drill.ended_local) || !ending || !asked || !right
-            || *right > *asked || !is_percentage(fields[6]) || !duration
-            || !parse_wrong(fields[8], drill.wrong, wrong_count) || wrong_count != *asked - *right
-            || (*ending == DrillEnding::finished && *asked != operation_count)) {
-            skip();
-            continue;
-        }
-        drill.ending = *ending;
-        drill.asked = int(*asked);
-        drill.right = int(*right);
-        drill.duration_s = *duration;
-        drill.login = names.of(unescaped_field(fields[1]));
-        drill.host = names.of(unescaped_field(fields[2]));
-        file.drills.push_back(drill);
+        file.drills.push_back({read.ended_utc, read.ended_local, names.of(unescaped_field(read.login)),
+                               names.of(unescaped_field(read.host)), read.ending, read.asked, read.right,
+                               read.duration_s, read.wrong, number});
     }
     return file;
 }

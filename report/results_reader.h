@@ -32,6 +32,27 @@ struct RecordedDrills {
 // How many skipped line numbers are kept.
 constexpr std::size_t skipped_lines_kept = 5;
 
+namespace debit_credit {
+
+// One results line read, its text fields as they stand in the file (unquoted, still escaped):
+// they point into the line, or into `scratch` where the line quotes a field.
+struct ResultsLine {
+    long long ended_utc, ended_local;
+    std::string_view login, host;
+    DrillEnding ending;
+    int asked, right;
+    long long duration_s;
+    std::uint64_t wrong;
+};
+
+// What one line of a results file is.
+enum class LineKind { drill, skipped, blank_or_header };
+
+// One line, its end (LF, CRLF) already cut off; `out` filled for a drill.
+LineKind read_results_line(std::string_view line, ResultsLine& out, std::vector<std::string>& scratch);
+
+} // namespace debit_credit
+
 // Reads the text of a results file: LF or CRLF line ends, the header line
 // wherever it stands (a file that was started again repeats it), blank lines
 // and a byte-order mark ignored. A field never spans lines here: the program
