@@ -17,12 +17,13 @@ std::uint64_t mixed(std::uint64_t h)
 
 void grow(NameTable& table)
 {
-    std::vector<std::uint32_t> slots(table.slots.empty() ? 1024 : table.slots.size() * 2);
+    std::vector<NameSlot> slots(table.slots.empty() ? 1024 : table.slots.size() * 2);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t n = 0; n < table.keys.size(); ++n) {
-        std::size_t at = std::size_t(table.hashes[n]) & mask;
-        while (slots[at]) at = (at + 1) & mask;
-        slots[at] = n + 1;
+    for (const NameSlot& slot : table.slots) {
+        if (!slot.number) continue;
+        std::size_t at = std::size_t(slot.hash) & mask;
+        while (slots[at].number) at = (at + 1) & mask;
+        slots[at] = slot;
     }
     table.slots = std::move(slots);
 }
@@ -43,23 +44,32 @@ std::uint64_t bytes_hash(std::string_view bytes)
     return mixed(h ^ tail * 0xbf58476d1ce4e5b9ULL);
 }
 
-std::uint32_t name_number(NameTable& table, std::string_view key, bool& added)
+void prefetch_name(const NameTable& table, std::uint64_t hash)
+{
+    if (!table.slots.empty()) __builtin_prefetch(&table.slots[std::size_t(hash) & (table.slots.size() - 1)]);
+}
+
+std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t hash, bool& added)
 {
     if ((table.keys.size() + 1) * 2 > table.slots.size()) grow(table);
-    const std::uint64_t hash = bytes_hash(key);
     const std::size_t mask = table.slots.size() - 1;
+    const bool short_key = key.size() <= short_key_bytes;
     for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
-        const std::uint32_t slot = table.slots[at];
-        if (!slot) {
+        NameSlot& slot = table.slots[at];
+        if (!slot.number) {
             table.keys.emplace_back(key);
-            table.hashes.push_back(hash);
-            table.slots[at] = std::uint32_t(table.keys.size());
+            slot.hash = hash;
+            slot.number = std::uint32_t(table.keys.size());
+            slot.length = std::uint8_t(short_key ? key.size() : short_key_bytes + 1);
+            if (short_key) std::memcpy(slot.bytes, key.data(), key.size());
             added = true;
-            return std::uint32_t(table.keys.size() - 1);
+            return slot.number - 1;
         }
-        if (table.hashes[slot - 1] == hash && table.keys[slot - 1] == key) {
+        if (slot.hash != hash) continue;
+        if (short_key ? slot.length == key.size() && std::memcmp(slot.bytes, key.data(), key.size()) == 0
+                      : slot.length > short_key_bytes && table.keys[slot.number - 1] == key) {
             added = false;
-            return slot - 1;
+            return slot.number - 1;
         }
     }
 }

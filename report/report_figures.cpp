@@ -7,15 +7,24 @@ namespace debit_credit {
 
 namespace {
 
-// The student a login (as it was, unescaped) stands for; -1 where the report leaves them out.
-std::int32_t student_number(ReportTally& tally, const std::string& login)
+// Whether the filters let a login (as it was, unescaped) through: not_yet where they do, else left_out.
+std::int32_t login_chosen(const ReportTally& tally, const std::string& login)
 {
-    if (tally.filter.login && login != *tally.filter.login) return -1;
+    if (tally.filter.login && login != *tally.filter.login) return left_out;
     if (tally.choice.logins && !std::binary_search(tally.choice.logins->begin(), tally.choice.logins->end(), login))
-        return -1;
+        return left_out;
+    return not_yet;
+}
+
+// The student of a login, made at the first drill of theirs that counts.
+std::uint32_t student_of(ReportTally& tally, const std::string& login)
+{
     auto [place, added] = tally.student_of_login.try_emplace(login, std::uint32_t(tally.students.size()));
-    if (added) tally.students.push_back({login, 0, 0, {}, {}, {}, {}});
-    return std::int32_t(place->second);
+    if (added) {
+        tally.students.emplace_back();
+        tally.logins.push_back(login);
+    }
+    return place->second;
 }
 
 bool host_chosen(const ReportTally& tally, const std::string& host)
@@ -36,21 +45,27 @@ void count_drill(ReportTally& tally, const ResultsLine& drill, std::uint32_t stu
     case DrillEnding::broken_off: ++tally.broken_off; return;
     case DrillEnding::finished: break;
     }
-    ++student.finished;
+    const bool first = !student.finished++;
     add_drill(tally.every_finished, drill.right, drill.wrong);
-    const KeptDrill kept{drill.ended_utc, drill.ended_local, tally.order++, drill.right, drill.wrong};
+    const KeptDrill kept{drill.ended_utc, drill.wrong, std::int32_t(drill.ended_local - drill.ended_utc), drill.right};
     // By the instant: lines from several machines need not stand in time order. A tie goes to the earlier
     // line for the first and the best, to the later line for the last.
-    if (student.first.right < 0 || kept.utc < student.first.utc) student.first = kept;
-    if (student.last.right < 0 || kept.utc >= student.last.utc) student.last = kept;
-    if (kept.right > student.best.right || (kept.right == student.best.right && kept.utc < student.best.utc))
-        student.best = kept;
-    student.durations.push_back(std::uint32_t(std::min<long long>(drill.duration_s, 0xffffffff)));
-}
-
-const KeptDrill& chosen_drill(const StudentTally& s, Attempts attempts)
-{
-    return attempts == Attempts::best ? s.best : attempts == Attempts::last ? s.last : s.first;
+    if (first || kept.utc >= student.last.utc) student.last = kept;
+    student.best_right = std::max(student.best_right, drill.right);
+    KeptDrill& chosen = student.chosen;
+    switch (tally.choice.attempts) {
+    case Attempts::all:
+    case Attempts::first:
+        if (first || kept.utc < chosen.utc) chosen = kept;
+        break;
+    case Attempts::best:
+        if (first || kept.right > chosen.right || (kept.right == chosen.right && kept.utc < chosen.utc)) chosen = kept;
+        break;
+    case Attempts::last:
+        if (first || kept.utc >= chosen.utc) chosen = kept;
+        break;
+    }
+    tally.durations.push_back(std::uint64_t(student_number) << 32 | std::uint64_t(std::min<long long>(drill.duration_s, 0xffffffff)));
 }
 
 std::optional<double> percent_of_right(const std::optional<double>& right)
@@ -65,7 +80,8 @@ void start_file(ReportTally& tally, const std::string& name) { tally.sources.pus
 
 void add_line(ReportTally& tally, std::string_view line, int number)
 {
-    ResultsLine drill;
+    PendingDrill& pending = tally.pending[tally.pending_count];
+    ResultsLine& drill = pending.drill;
     switch (read_results_line(line, drill, tally.scratch)) {
     case LineKind::blank_or_header: return;
     case LineKind::skipped: {
@@ -78,19 +94,40 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     }
     if (tally.filter.since_local && drill.ended_local < *tally.filter.since_local) return;
     if (tally.filter.until_local && drill.ended_local > *tally.filter.until_local) return;
+    // A class sits at a few machines: their table stays in the cache.
     bool added;
-    const std::uint32_t login_key = name_number(tally.login_keys, drill.login, added);
-    if (added) tally.student_of_key.push_back(student_number(tally, unescaped_field(drill.login)));
-    const std::int32_t student = tally.student_of_key[login_key];
-    if (student < 0) return;
     const std::uint32_t host_key = name_number(tally.host_keys, drill.host, added);
     if (added) tally.host_chosen.push_back(host_chosen(tally, unescaped_field(drill.host)));
     if (!tally.host_chosen[host_key]) return;
-    if (tally.several_files && seen_before(tally.lines_seen, bytes_hash(line))) {
-        ++tally.duplicates;
-        return;
+    pending.login_hash = bytes_hash(drill.login);
+    prefetch_name(tally.login_keys, pending.login_hash);
+    if (tally.several_files) pending.line_hash = bytes_hash(line);
+    if (++tally.pending_count == pending_drills) count_pending(tally);
+}
+
+void count_pending(ReportTally& tally)
+{
+    const int count = tally.pending_count;
+    tally.pending_count = 0;
+    for (int i = 0; i < count; ++i) {
+        PendingDrill& p = tally.pending[i];
+        bool added;
+        const std::uint32_t key = name_number(tally.login_keys, p.drill.login, p.login_hash, added);
+        if (added) tally.student_of_key.push_back(login_chosen(tally, unescaped_field(p.drill.login)));
+        std::int32_t& student = tally.student_of_key[key];
+        if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
+        p.student = student;
+        if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
     }
-    count_drill(tally, drill, std::uint32_t(student));
+    for (int i = 0; i < count; ++i) {
+        const PendingDrill& p = tally.pending[i];
+        if (p.student < 0) continue;
+        if (tally.several_files && seen_before(tally.lines_seen, p.line_hash)) {
+            ++tally.duplicates;
+            continue;
+        }
+        count_drill(tally, p.drill, std::uint32_t(p.student));
+    }
 }
 
 ReportFigures figures_of(const ReportTally& tally)
@@ -115,30 +152,36 @@ ReportFigures figures_of(const ReportTally& tally)
     std::vector<std::uint32_t> order(tally.students.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return tally.students[a].login < tally.students[b].login; });
+              [&](std::uint32_t a, std::uint32_t b) { return tally.logins[a] < tally.logins[b]; });
 
+    // The durations by student: each student's run starts where the finished drills before it end.
+    std::vector<std::size_t> run_start(tally.students.size() + 1);
+    for (std::size_t i = 0; i < tally.students.size(); ++i) run_start[i + 1] = run_start[i] + std::size_t(tally.students[i].finished);
+    std::vector<std::uint32_t> durations(tally.durations.size());
+    {
+        std::vector<std::size_t> next(run_start.begin(), run_start.end() - 1);
+        for (std::uint64_t d : tally.durations) durations[next[std::size_t(d >> 32)]++] = std::uint32_t(d);
+    }
     ItemSums one_each;  // the drill of each student --attempts picks (with all: the first), for discrimination
     for (std::uint32_t i : order) {
         const StudentTally& s = tally.students[i];
         figures.finished += s.finished;
         StudentFigures out;
-        out.login = s.login;
+        out.login = tally.logins[i];
         out.drills = s.drills;
         out.finished = s.finished;
         if (s.finished) {
-            out.best_right = s.best.right;
+            out.best_right = s.best_right;
             out.last_right = s.last.right;
-            out.last_ended_local = s.last.local;
+            out.last_ended_local = s.last.utc + s.last.local_offset;
             out.last_wrong = s.last.wrong;
-            std::vector<std::uint32_t> durations = s.durations;
-            const std::size_t half = durations.size() / 2;
-            std::nth_element(durations.begin(), durations.begin() + std::ptrdiff_t(half), durations.end());
-            double median = durations[half];
-            if (durations.size() % 2 == 0)
-                median = (median + *std::max_element(durations.begin(), durations.begin() + std::ptrdiff_t(half))) / 2;
+            const auto from = durations.begin() + std::ptrdiff_t(run_start[i]), to = durations.begin() + std::ptrdiff_t(run_start[i + 1]);
+            const auto middle = from + (to - from) / 2;
+            std::nth_element(from, middle, to);
+            double median = *middle;
+            if ((to - from) % 2 == 0) median = (median + *std::max_element(from, middle)) / 2;
             out.median_duration_s = std::llround(median);
-            const KeptDrill& picked = chosen_drill(s, tally.choice.attempts);
-            add_drill(one_each, picked.right, picked.wrong);
+            add_drill(one_each, s.chosen.right, s.chosen.wrong);
         }
         figures.students.push_back(std::move(out));
     }
@@ -177,13 +220,16 @@ ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& fil
     tally.sources.back().skipped = file.skipped;
     tally.sources.back().first_skipped = file.first_skipped;
     tally.sources.back().cut_last_line = file.cut_last_line;
-    std::vector<std::int32_t> student_of_name(file.names.size(), -2);
+    std::vector<std::int32_t> student_of_name(file.names.size(), -3);
     for (const RecordedDrill& d : file.drills) {
         if (filter.since_local && d.ended_local < *filter.since_local) continue;
         if (filter.until_local && d.ended_local > *filter.until_local) continue;
+        const std::string& login = file.names[std::size_t(d.login)];
+        if (!host_chosen(tally, file.names[std::size_t(d.host)])) continue;
         std::int32_t& student = student_of_name[std::size_t(d.login)];
-        if (student == -2) student = student_number(tally, file.names[std::size_t(d.login)]);
-        if (student < 0 || !host_chosen(tally, file.names[std::size_t(d.host)])) continue;
+        if (student == -3) student = login_chosen(tally, login);
+        if (student == not_yet) student = std::int32_t(student_of(tally, login));
+        if (student < 0) continue;
         const ResultsLine line{d.ended_utc, d.ended_local, {}, {}, d.ending, d.asked, d.right, d.duration_s, d.wrong};
         count_drill(tally, line, std::uint32_t(student));
     }

@@ -88,42 +88,60 @@ namespace debit_credit {
 
 // A finished drill a student's figures keep; right < 0 where there is none.
 struct KeptDrill {
-    long long utc = 0, local = 0, order = 0;
-    int right = -1;
+    long long utc = 0;
     std::uint64_t wrong = 0;
+    std::int32_t local_offset = 0;  // the wall clock less the instant, in seconds
+    std::int32_t right = -1;
 };
 
-struct StudentTally {
-    std::string login;
-    int drills = 0, finished = 0;
-    KeptDrill first, best, last;
-    std::vector<std::uint32_t> durations;  // of the finished drills, for the median
+// What is kept of each student while the lines are read, in one cache line: read for every drill.
+struct alignas(64) StudentTally {
+    KeptDrill last;    // the latest by the instant, the later line on a tie
+    KeptDrill chosen;  // the one --attempts picks: the first (also with all), the best or the last
+    std::int32_t drills = 0, finished = 0, best_right = -1;
 };
+
+// A drill read, waiting in a short batch: its student's slot and record are fetched from memory for the
+// whole batch at once instead of one line after the other.
+struct PendingDrill {
+    ResultsLine drill;
+    std::uint64_t login_hash, line_hash;
+    std::int32_t student;
+};
+constexpr int pending_drills = 16;
 
 // The report's figures gathered line by line, without keeping the lines.
 struct ReportTally {
     ReportFilter filter;
     ReportChoice choice;
     NameTable login_keys, host_keys;            // the fields as written in the files
-    std::vector<std::int32_t> student_of_key;   // by login key: the student, -1 where not chosen
+    std::vector<std::int32_t> student_of_key;   // by login key: the student; left_out, or not_yet before a drill counts
     std::vector<unsigned char> host_chosen;     // by host key
     std::unordered_map<std::string, std::uint32_t> student_of_login;  // the names as they were
     std::vector<StudentTally> students;
+    std::vector<std::string> logins;            // by student
+    // Each finished drill's student (high half) and duration in seconds (low half), in the order read: the
+    // median time needs them all, and one array written in order costs least.
+    std::vector<std::uint64_t> durations;
     ItemSums every_finished;
     int drills = 0, quit = 0, broken_off = 0;
     std::optional<long long> first_local, last_local;
-    long long order = 0;
     bool several_files = false;  // then a line met twice counts once
     HashSet lines_seen;
     long long duplicates = 0;
     std::vector<SourceNotes> sources;
     std::vector<std::string> scratch;
+    PendingDrill pending[pending_drills];
+    int pending_count = 0;
 };
+constexpr std::int32_t left_out = -1, not_yet = -2;
 
 // The next file's lines come; its name as the report shows it.
 void start_file(ReportTally& tally, const std::string& name);
-// One line of it, its end cut off.
+// One line of it, its end cut off. The line's text must stay until count_pending.
 void add_line(ReportTally& tally, std::string_view line, int number);
+// Counts the drills still waiting in the batch: before the lines' text goes.
+void count_pending(ReportTally& tally);
 ReportFigures figures_of(const ReportTally& tally);
 
 // Whether a name matches a pattern of * (any characters), ? (one) and [...] (one of them, ranges a-z, ! first

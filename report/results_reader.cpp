@@ -85,27 +85,34 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
 {
     wrong = 0;
     count = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        const auto n = whole_number(text.substr(at, end - at), operation_count);
-        if (!n || *n < 1) return false;
-        const std::uint64_t bit = std::uint64_t(1) << (*n - 1);
+    if (text.empty()) return true;
+    int value = -1;  // the number being read; -1 before its first digit
+    const auto take = [&] {
+        if (value < 1) return false;  // an empty number (two blanks, a blank at either end) or 0
+        const std::uint64_t bit = std::uint64_t(1) << (value - 1);
         if (wrong & bit) return false;
         wrong |= bit;
         ++count;
-        if (end == text.size()) break;
-        at = end + 1;
-        if (at == text.size()) return false;  // a trailing blank
+        value = -1;
+        return true;
+    };
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > operation_count) return false;
+        } else if (c != ' ' || !take()) {
+            return false;
+        }
     }
-    return true;
+    return take();
 }
 
 std::optional<DrillEnding> ending_of(std::string_view word)
 {
+    static const std::string_view words[] = {ending_word(DrillEnding::finished), ending_word(DrillEnding::quit),
+                                             ending_word(DrillEnding::broken_off)};
     for (DrillEnding e : {DrillEnding::finished, DrillEnding::quit, DrillEnding::broken_off})
-        if (word == ending_word(e)) return e;
+        if (word == words[int(e)]) return e;
     return std::nullopt;
 }
 
@@ -173,8 +180,12 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
     if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
     auto digits = [&](std::size_t at, std::size_t n) -> int {
-        const auto v = whole_number(text.substr(at, n), 9999);
-        return v ? int(*v) : -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
     };
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
               minute = digits(14, 2), second = digits(17, 2), zone_h = digits(20, 2), zone_m = digits(23, 2);

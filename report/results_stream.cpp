@@ -55,7 +55,8 @@ void split_lines(std::string_view text, StreamedFile& file, const std::function<
     file.cut_last_line = cutter.lines_of(text) < text.size();
 }
 
-std::string stream_lines(const std::string& path, StreamedFile& file, const std::function<void(std::string_view, int)>& line)
+std::string stream_lines(const std::string& path, StreamedFile& file, const std::function<void(std::string_view, int)>& line,
+                         const std::function<void()>& before_reuse)
 {
     errno = 0;
     std::FILE* in = open_named_file(path, "rb");
@@ -82,10 +83,12 @@ std::string stream_lines(const std::string& path, StreamedFile& file, const std:
             rest = cutter.lines_of(text);
         }
         kept = text.size() - rest;
+        if (before_reuse) before_reuse();
         if (kept == buffer.size()) {
             // No line end in a whole buffer: not a line the program writes. Counted, and read past.
             ++file.overlong;
             ++cutter.number;
+            cutter.first = false;
             skipping = true;
             kept = 0;
             continue;

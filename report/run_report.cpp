@@ -175,7 +175,9 @@ int run_report(const ReportRequest& request)
         start_file(tally, printable(results));
         sources += (sources.empty() ? "" : ", ") + results;
         StreamedFile file;
-        std::string why = stream_lines(results, file, [&](std::string_view line, int number) { add_line(tally, line, number); });
+        std::string why = stream_lines(
+            results, file, [&](std::string_view line, int number) { add_line(tally, line, number); },
+            [&] { count_pending(tally); });
         if (!why.empty()) return failed("файл результатов «" + printable(results) + "»", why);
         SourceNotes& notes = tally.sources.back();
         notes.skipped += file.overlong;
