@@ -240,8 +240,9 @@ int run_command_line(int argc, char** argv)
     drill_record.review = request.review;
     if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(drill_record.results, *request.results); !why.empty()) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: " + why + "\n");
+        if (int error = open_results_file(drill_record.results, *request.results)) {
+            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: "
+                                 + results_failure_reason(error) + "\n");
             return 1;
         }
         drill_record.keep_results = true;

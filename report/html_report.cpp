@@ -1,11 +1,10 @@
 #include "report/html_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
 #include "report/report_texts.h"
 #include "report/students_csv.h"
 #include "terminal/printable.h"
@@ -50,7 +49,7 @@ void group(std::string& out, const ReportFigures& f)
     if (!f.median_percent) return;
     out += "<p>Итоги группы и операций: " + markup_escaped(debit_credit::attempts_text(f.attempts)) + ", "
          + std::to_string(f.used) + "</p>\n";
-    out += "<p>Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "</p>\n";
+    out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
     out += "<p>" + debit_credit::mean_and_spread_text(f) + "</p>\n<p>" + debit_credit::kr20_text(f) + "</p>\n";
 }
 
@@ -118,7 +117,7 @@ void facility_chart(std::string& out, const ReportFigures& f)
         const int x = facility_chart_left + (n - 1) * facility_bar_step;
         out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - h) + "\" width=\"" + std::to_string(facility_bar_width)
              + "\" height=\"" + number(h) + "\" fill=\"" + bar_colour + "\"><title>" + std::to_string(n) + ": "
-             + std::to_string(debit_credit::whole_number_of(facility[std::size_t(n)])) + " %</title></rect>\n";
+             + shown_figure(facility[std::size_t(n)], 0) + " %</title></rect>\n";
         if (n == 1 || n % 5 == 0 || n == operation_count)
             out += "<text x=\"" + std::to_string(x + facility_bar_width / 2) + "\" y=\"" + std::to_string(base + 13)
                  + "\" font-size=\"9\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
@@ -136,7 +135,7 @@ void operations(std::string& out, const ReportFigures& f)
     for (const OperationFigures& op : f.operations)
         out += "<tr>" + cell(std::to_string(op.number)) + cell(side_name(op.number), true)
              + cell(markup_escaped(operation_text(op.number)), true) + cell(std::to_string(op.wrong))
-             + cell(std::to_string(debit_credit::whole_number_of(op.facility))) + cell(discrimination_text(op.discrimination))
+             + cell(shown_figure(op.facility, 0)) + cell(discrimination_text(op.discrimination))
              + "</tr>\n";
     out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped("Различающая способность: " + discrimination_note(f)) + "</p>\n";
 }

@@ -33,7 +33,7 @@ bool host_chosen(const ReportTally& tally, const std::string& host)
 }
 
 // One drill the filters let through.
-void count_drill(ReportTally& tally, const ResultsLine& drill, std::uint32_t student_number)
+void count_drill(ReportTally& tally, const ResultsLineView& drill, std::uint32_t student_number)
 {
     ++tally.drills;
     if (!tally.first_local || drill.ended_local < *tally.first_local) tally.first_local = drill.ended_local;
@@ -81,16 +81,14 @@ void start_file(ReportTally& tally, const std::string& name) { tally.sources.pus
 void add_line(ReportTally& tally, std::string_view line, int number)
 {
     PendingDrill& pending = tally.pending[tally.pending_count];
-    ResultsLine& drill = pending.drill;
-    switch (read_results_line(line, drill, tally.scratch)) {
-    case LineKind::blank_or_header: return;
-    case LineKind::skipped: {
+    ResultsLineView& drill = pending.drill;
+    static const std::string_view header = std::string_view(results_header()).substr(0, results_header().size() - 2);
+    if (line.empty() || line == header) return;
+    if (read_results_line(line, drill, tally.scratch)) {
         SourceNotes& notes = tally.sources.back();
         ++notes.skipped;
         if (notes.first_skipped.size() < skipped_lines_kept) notes.first_skipped.push_back(number);
         return;
-    }
-    case LineKind::drill: break;
     }
     if (tally.filter.since_local && drill.ended_local < *tally.filter.since_local) return;
     if (tally.filter.until_local && drill.ended_local > *tally.filter.until_local) return;
@@ -230,7 +228,7 @@ ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& fil
         if (student == -3) student = login_chosen(tally, login);
         if (student == not_yet) student = std::int32_t(student_of(tally, login));
         if (student < 0) continue;
-        const ResultsLine line{d.ended_utc, d.ended_local, {}, {}, d.ending, d.asked, d.right, d.duration_s, d.wrong};
+        const ResultsLineView line{d.ended_utc, d.ended_local, {}, {}, d.ending, d.asked, d.right, d.duration_s, d.wrong};
         count_drill(tally, line, std::uint32_t(student));
     }
     return figures_of(tally);

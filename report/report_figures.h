@@ -104,7 +104,7 @@ struct alignas(64) StudentTally {
 // A drill read, waiting in a short batch: its student's slot and record are fetched from memory for the
 // whole batch at once instead of one line after the other.
 struct PendingDrill {
-    ResultsLine drill;
+    ResultsLineView drill;
     std::uint64_t login_hash, line_hash;
     std::int32_t student;
 };

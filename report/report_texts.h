@@ -15,8 +15,8 @@ std::string clock_text(long long local);
 // Seconds as "5:07", or "1:02:03" from an hour on.
 std::string duration_text(long long seconds);
 
-// Two decimals, as the final screen shows a percentage.
-std::string two_decimals(double value);
+// Every figure the report shows, rounded by the one rule (half away from zero) to `decimals` places.
+std::string shown_figure(double value, int decimals);
 
 // The first `characters` characters of the operation's text, "..." at the end where it was cut.
 std::string operation_start(OperationNumber n, int characters);
@@ -49,9 +49,6 @@ std::string padded(const std::string& utf8, int width, bool right_aligned = fals
 std::string wrapped(const std::string& utf8, int width);
 
 namespace debit_credit {
-
-// A percentage or a share rounded to a whole number, half away from zero: the one rule of every whole figure shown.
-long long whole_number_of(double value);
 
 // Which drills the group's figures use, as the heading says it.
 std::string attempts_text(Attempts attempts);

@@ -1,23 +1,15 @@
 #include "report/results_stream.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "hosts/results_file.h"
-#include "report/results_reader.h"
+#include "hosts/report_files.h"
 
 namespace debit_credit {
 
 namespace {
 
-constexpr std::size_t buffer_size = 1 << 20;
-
-std::string reading_reason(int error)
-{
-    return error == EACCES || error == EPERM ? "нет права на чтение" : error == ENOENT ? "нет такого файла" : results_failure_reason(error);
-}
+// A line may run over the pieces the file is read in; its start waits here, up to this length.
+constexpr std::size_t longest_line = 1 << 20;
 
 struct LineCutter {
     StreamedFile& file;
@@ -58,48 +50,37 @@ void split_lines(std::string_view text, StreamedFile& file, const std::function<
 std::string stream_lines(const std::string& path, StreamedFile& file, const std::function<void(std::string_view, int)>& line,
                          const std::function<void()>& before_reuse)
 {
-    errno = 0;
-    std::FILE* in = open_named_file(path, "rb");
-    if (!in) return reading_reason(errno);
-    std::vector<char> buffer(buffer_size);
     LineCutter cutter{file, line};
-    std::size_t kept = 0;       // the start of an unfinished line, moved to the buffer's front
-    bool skipping = false;      // inside a line longer than the buffer, until its end
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, in);
-        if (!got) break;
-        std::string_view text(buffer.data(), kept + got);
-        std::size_t rest;
-        if (skipping) {
-            const void* end = std::memchr(text.data(), '\n', text.size());
-            if (!end) {
-                kept = 0;
-                continue;
-            }
-            skipping = false;
-            const std::size_t after = std::size_t(static_cast<const char*>(end) - text.data()) + 1;
-            rest = after + cutter.lines_of(text.substr(after));
-        } else {
-            rest = cutter.lines_of(text);
+    std::string carried;    // the start of a line the last piece ended in
+    bool skipping = false;  // inside a line longer than longest_line, until its end
+    // No line the program writes is that long: counted, not read, and read past.
+    const auto overlong = [&] {
+        ++file.overlong;
+        ++cutter.number;
+        cutter.first = false;
+        skipping = true;
+        carried.clear();
+    };
+    const int error = read_regular_file(path, [&](std::string_view piece) {
+        std::size_t at = 0;
+        if (skipping || !carried.empty()) {
+            const void* end = std::memchr(piece.data(), '\n', piece.size());
+            const std::size_t stop = end ? std::size_t(static_cast<const char*>(end) - piece.data()) : piece.size();
+            if (!skipping) carried.append(piece.substr(0, stop));
+            if (!skipping && carried.size() > longest_line) overlong();
+            if (!end) return;
+            if (skipping) skipping = false;
+            else cutter.whole(carried);
+            at = stop + 1;
         }
-        kept = text.size() - rest;
+        const std::size_t rest = at + cutter.lines_of(piece.substr(at));
+        // What was handed on is still in the piece or in `carried`: let go of it before either changes.
         if (before_reuse) before_reuse();
-        if (kept == buffer.size()) {
-            // No line end in a whole buffer: not a line the program writes. Counted, and read past.
-            ++file.overlong;
-            ++cutter.number;
-            cutter.first = false;
-            skipping = true;
-            kept = 0;
-            continue;
-        }
-        std::memmove(buffer.data(), buffer.data() + rest, kept);
-    }
-    const bool failed = std::ferror(in);
-    const int error = errno;
-    std::fclose(in);
-    if (failed) return reading_reason(error ? error : EIO);
-    file.cut_last_line = kept > 0 || skipping;
+        carried.assign(piece.substr(rest));
+        if (carried.size() > longest_line) overlong();
+    });
+    if (error) return reading_failure_reason(error);
+    file.cut_last_line = !carried.empty() || skipping;
     return "";
 }
 

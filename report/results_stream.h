@@ -1,6 +1,6 @@
 #pragma once
-// A results file read through a fixed buffer, one line at a time, so that a
-// file of any size takes the same memory.
+// A results file read piece by piece, one line at a time, so that a file of
+// any size takes the same memory.
 
 #include <functional>
 #include <string>
@@ -10,7 +10,7 @@ namespace debit_credit {
 
 struct StreamedFile {
     bool cut_last_line = false;  // the text ended inside a line (left out: it may be half written)
-    int overlong = 0;            // lines longer than the buffer (1 MiB): not results lines, counted and not handed on
+    int overlong = 0;            // lines longer than 1 MiB: not results lines, counted and not handed on
 };
 
 // Hands each whole line of the file, its end (LF or CRLF) and a leading byte-order mark taken off, to

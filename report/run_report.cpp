@@ -1,18 +1,13 @@
 #include "report/run_report.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
-#ifdef _WIN32
-#include <filesystem>
-#include <system_error>
-#else
-#include <sys/stat.h>
-#endif
 
 #include "hosts/locale_charset.h"
+#include "hosts/report_files.h"
 #include "hosts/results_file.h"
 #include "hosts/system_reason.h"
 #include "quiz/operation_bank.h"
@@ -34,32 +29,10 @@ int failed(const std::string& what, const std::string& why)
     return 1;
 }
 
-// Writes a page or a table whole, "-" to standard output as it is; empty on success, else why not.
-std::string write_output(const std::string& path, const std::string& page)
+int usage_error(const std::string& what)
 {
-    errno = 0;
-    const bool to_standard_output = path == "-";
-    std::FILE* out = to_standard_output ? stdout : open_named_file(path, "wb");
-    if (!out) return results_failure_reason(errno);
-    const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
-    int error = errno;
-    const bool closed = to_standard_output ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (!closed && written) error = errno;
-    if (!written || !closed) return results_failure_reason(error ? error : EIO);
-    return "";
-}
-
-// The two names are one file that exists (the page would overwrite the results).
-bool same_file(const std::string& one, const std::string& other)
-{
-#ifdef _WIN32
-    const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
-    std::error_code error;
-    return std::filesystem::equivalent(path(one), path(other), error);
-#else
-    struct stat a {}, b {};
-    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-#endif
+    put_text(stderr, "debit-credit: " + what + "; см. debit-credit --help\n");
+    return 2;
 }
 
 std::optional<debit_credit::Attempts> attempts_named(const std::string& word)
@@ -112,24 +85,21 @@ int run_report(const ReportRequest& request)
     for (const auto& b : bounds) {
         if (!b.given) continue;
         b.bound = period_bound(*b.given, b.to_its_end);
-        if (!b.bound) {
-            put_text(stderr, std::string("debit-credit: после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                                 + printable(*b.given) + "»\n");
-            return 2;
-        }
+        if (!b.bound)
+            return usage_error(std::string("после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                               + printable(*b.given) + "»");
         select(b.words + printable(*b.given));
     }
+    if (filter.since_local && filter.until_local && *filter.since_local > *filter.until_local)
+        return usage_error("--since «" + printable(*request.since) + "» позже --until «" + printable(*request.until) + "»");
     if (request.login) {
         filter.login = *request.login;
         select("студент " + printable(*request.login));
     }
     if (request.attempts) {
         const auto attempts = attempts_named(*request.attempts);
-        if (!attempts) {
-            put_text(stderr, "debit-credit: после --attempts нужно all, first, best или last, а не «" + printable(*request.attempts)
-                                 + "»; см. debit-credit --help\n");
-            return 2;
-        }
+        if (!attempts)
+            return usage_error("после --attempts нужно all, first, best или last, а не «" + printable(*request.attempts) + "»");
         choice.attempts = *attempts;
     }
     if (request.host) {
@@ -142,18 +112,12 @@ int run_report(const ReportRequest& request)
     int to_standard_output = 0;
     for (const auto& [out, what] : outputs) {
         if (!*out) continue;
-        to_standard_output += **out == "-";
+        to_standard_output += **out == standard_output_name;
         for (const std::string& results : request.results)
-            if (**out != "-" && same_file(**out, results)) {
-                put_text(stderr, std::string("debit-credit: ") + what + " «" + printable(**out)
-                                     + "» — это сам файл результатов; см. debit-credit --help\n");
-                return 2;
-            }
+            if (**out != standard_output_name && names_one_file(**out, results))
+                return usage_error(std::string(what) + " «" + printable(**out) + "» — это сам файл результатов");
     }
-    if (to_standard_output > 1) {
-        put_text(stderr, "debit-credit: на стандартный вывод (-) можно направить только --html или --csv; см. debit-credit --help\n");
-        return 2;
-    }
+    if (to_standard_output > 1) return usage_error("на стандартный вывод (-) можно направить только --html или --csv");
 
     if (request.logins) {
         std::vector<std::string> logins;
@@ -186,12 +150,12 @@ int run_report(const ReportRequest& request)
     const ReportFigures figures = figures_of(tally);
 
     if (request.csv) {
-        if (std::string why = write_output(*request.csv, students_csv(figures)); !why.empty())
-            return failed("таблица «" + printable(*request.csv) + "»", why);
+        if (int error = write_output_file(*request.csv, students_csv(figures)))
+            return failed("таблица «" + printable(*request.csv) + "»", results_failure_reason(error));
     }
     if (request.html) {
-        if (std::string why = write_output(*request.html, html_report(figures, sources, selection)); !why.empty())
-            return failed("страница отчёта «" + printable(*request.html) + "»", why);
+        if (int error = write_output_file(*request.html, html_report(figures, sources, selection)))
+            return failed("страница отчёта «" + printable(*request.html) + "»", results_failure_reason(error));
     }
     if (request.csv || request.html) return 0;
     errno = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
 #include "report/report_texts.h"
 #include "report/students_csv.h"
 #include "terminal/printable.h"
@@ -23,7 +23,7 @@ void group(std::string& out, const ReportFigures& f)
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
     out += wrapped("Итоги группы и операций: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used), 78);
-    out += "Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "\n";
+    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
     out += debit_credit::mean_and_spread_text(f) + "\n" + debit_credit::kr20_text(f) + "\n";
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
@@ -61,7 +61,7 @@ void operations(std::string& out, const ReportFigures& f)
     out += std::string(finished_only_note) + "\n";
     out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
     for (const OperationFigures& op : f.operations) {
-        const std::string facility = std::to_string(debit_credit::whole_number_of(op.facility)) + " %";
+        const std::string facility = shown_figure(op.facility, 0) + " %";
         out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
              + padded(operation_abridged(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
              + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";

@@ -73,6 +73,18 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
     return done;
 }
 
+// An empty results file (a device such as /dev/null is refused).
+const std::string& empty_results()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/empty-results-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
 // The whole text of --version.
 const char* const version_text =
     "debit-credit 1.0.0\n"
@@ -131,15 +143,16 @@ TEST(CommandLine, Arguments)
         {{"--report"}, 2, nullptr, "после --report нужно имя файла"},
         {{"--report", "/no such file.csv"}, 1, nullptr, "файл результатов «/no such file.csv»: нет такого файла"},
         {{"--report=/tmp"}, 1, nullptr, "файл результатов «/tmp»: это каталог"},
-        {{"--report", "/dev/null"}, 0, "\nПроходов нет.\n", nullptr},
-        {{"--report", "/dev/null"}, 1, nullptr, "не удалось вывести отчёт: No space left on device", Out::full_disk},
-        {{"--report", "/dev/null", "--since", "22.12.2026"}, 2, nullptr, "после --since нужна дата вида 2026-12-22"},
-        {{"--report", "/dev/null", "--until=2026-02-30"}, 2, nullptr, "«2026-02-30»"},
-        {{"--report", "/dev/null", "--login"}, 2, nullptr, "после --login нужно имя пользователя"},
-        {{"--report", "/dev/null", "--html", "/no such dir/r.html"}, 1, nullptr,
+        {{"--report", empty_results()}, 0, "\nПроходов нет.\n", nullptr},
+        {{"--report", "/dev/null"}, 1, nullptr, "файл результатов «/dev/null»: это не обычный файл"},
+        {{"--report", empty_results()}, 1, nullptr, "не удалось вывести отчёт: No space left on device", Out::full_disk},
+        {{"--report", empty_results(), "--since", "22.12.2026"}, 2, nullptr, "после --since нужна дата вида 2026-12-22"},
+        {{"--report", empty_results(), "--until=2026-02-30"}, 2, nullptr, "«2026-02-30»; см. debit-credit --help"},
+        {{"--report", empty_results(), "--login"}, 2, nullptr, "после --login нужно имя пользователя"},
+        {{"--report", empty_results(), "--html", "/no such dir/r.html"}, 1, nullptr,
          "страница отчёта «/no such dir/r.html»: нет такого каталога"},
-        {{"--report", "/dev/null", "--review"}, 2, nullptr, "--report не сочетается с --review и --results"},
-        {{"--report", "/dev/null", "--report", "/dev/null"}, 2, nullptr, "--report задан дважды"},
+        {{"--report", empty_results(), "--review"}, 2, nullptr, "--report не сочетается с --review и --results"},
+        {{"--report", empty_results(), "--report", empty_results()}, 2, nullptr, "--report задан дважды"},
         {{"--since", "2026-12-22"}, 2, nullptr, "только вместе с --report"},
         {{"--html=r.html", "--review"}, 2, nullptr, "только вместе с --report"},
     };
@@ -211,9 +224,9 @@ TEST(CommandLine, TextsInTheLocalesCharacterSet)
         {{"--version"}, {generated, "LC_ALL=ru_RU.CP1251"}, 1, Charset::cp1251, nullptr, full_disk, Out::full_disk},
         {{"--help"}, {generated, "LC_ALL=ru_RU.CP1251"}, 0, Charset::cp1251, "«Кредит»", nullptr},
         {{"--bogus"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 2, Charset::koi8_r, nullptr, "неизвестный аргумент"},
-        {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
+        {{"--report", empty_results()}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 0, Charset::koi8_r, "ОТЧЁТ ПО РЕЗУЛЬТАТАМ", nullptr},
         {{"--report", "/no/file"}, {generated, "LC_ALL=ru_RU.CP866"}, 1, Charset::cp866, nullptr, "нет такого файла"},
-        {{"--report", "/dev/null"}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, full_disk, Out::full_disk},
+        {{"--report", empty_results()}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, full_disk, Out::full_disk},
         {{}, {generated, "LC_ALL=ru_RU.KOI8-R"}, 1, Charset::koi8_r, nullptr, "нужен терминал"},
         // Not installed: the set the name spells, refused as an installed one is when it has no Cyrillic;
         // a name with none, UTF-8.

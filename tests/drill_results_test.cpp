@@ -42,7 +42,7 @@ struct DrillResults : testing::Test {
     {
         if (drill_record.results.fd >= 0) close(drill_record.results.fd);
         drill_record.results = {};
-        ASSERT_EQ(open_results_file(drill_record.results, path), "");
+        ASSERT_EQ(open_results_file(drill_record.results, path), 0);
         drill_record.keep_results = true;
         drill_record.login = "ivanov";
         drill_record.host = "lab-7";

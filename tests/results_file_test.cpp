@@ -64,18 +64,18 @@ TEST_F(ResultsFileTest, TheHeaderOnlyInANewOrEmptyFile)
 {
     const std::string path = at("results.csv");
     ResultsFile file;
-    ASSERT_EQ(open_results_file(file, path), "");
+    ASSERT_EQ(open_results_file(file, path), 0);
     EXPECT_EQ(read_file(path), "") << "nothing is written at start-up";
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     ResultsFile second;  // a later drill
-    ASSERT_EQ(open_results_file(second, path), "");
+    ASSERT_EQ(open_results_file(second, path), 0);
     ASSERT_EQ(append_results(second, header, "b\r\n"), 0);
     EXPECT_EQ(read_file(path), header + "a\r\n" + "b\r\n");
 
     const std::string kept = at("kept.csv");
     write_file(kept, "old,line\r\n");
     ResultsFile old;
-    ASSERT_EQ(open_results_file(old, kept), "");
+    ASSERT_EQ(open_results_file(old, kept), 0);
     ASSERT_EQ(append_results(old, header, "c\r\n"), 0);
     EXPECT_EQ(read_file(kept), "old,line\r\nc\r\n");
 }
@@ -85,9 +85,9 @@ TEST_F(ResultsFileTest, ANewFileTakesTheUmask)
     const std::string path = at("new.csv");
     mode_t before = umask(027);
     ResultsFile file;
-    std::string why = open_results_file(file, path);
+    const int error = open_results_file(file, path);
     umask(before);
-    ASSERT_EQ(why, "");
+    ASSERT_EQ(error, 0);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -117,7 +117,7 @@ TEST_F(ResultsFileTest, PathsThatAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         ResultsFile file;
-        EXPECT_EQ(open_results_file(file, c.path), c.reason);
+        EXPECT_EQ(results_failure_reason(open_results_file(file, c.path)), c.reason);
         EXPECT_EQ(file.fd, -1);
     }
     EXPECT_EQ(read_file(at("target.csv")), "x\r\n") << "a link's target is left alone";
@@ -137,7 +137,7 @@ TEST_F(ResultsFileTest, APathTheUserMayNotWrite)
         int status = in_child([&] {
             if (geteuid() == 0 && setuid(65534) != 0) return 10;
             ResultsFile file;
-            return open_results_file(file, path) == "нет права на запись" ? 0 : 1;
+            return results_failure_reason(open_results_file(file, path)) == "нет права на запись" ? 0 : 1;
         });
         EXPECT_EQ(status, 0);
     }
@@ -148,7 +148,7 @@ TEST_F(ResultsFileTest, NamesWithBlanksQuotesAndCommas)
 {
     const std::string path = at("итоги \"группа 3\", 'A' .csv");
     ResultsFile file;
-    ASSERT_EQ(open_results_file(file, path), "");
+    ASSERT_EQ(open_results_file(file, path), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     EXPECT_EQ(read_file(path), header + "a\r\n");
 }
@@ -167,7 +167,7 @@ TEST_F(ResultsFileTest, AFileThatReachesTheSizeLimitKeepsWholeLines)
         SCOPED_TRACE(c.name);
         int error = in_child([&] {
             ResultsFile file;
-            if (open_results_file(file, path) != "") return 100;
+            if (open_results_file(file, path) != 0) return 100;
             rlimit limit{before.size() + c.room, RLIM_INFINITY};
             setrlimit(RLIMIT_FSIZE, &limit);
             return append_results(file, header, line);  // SIGXFSZ would end the child: status -1
@@ -197,7 +197,7 @@ TEST_F(ResultsFileTest, AFullFileSystem)
         }
         close(filler);
         ResultsFile file;
-        if (open_results_file(file, path) != "") return 201;
+        if (open_results_file(file, path) != 0) return 201;
         int error = append_results(file, header, "line\r\n");
         if (read_file(path) != before) return 202;
         return error;
@@ -211,7 +211,7 @@ TEST_F(ResultsFileTest, AFileMovedAwayIsStartedAfresh)
 {
     const std::string path = at("results.csv");
     ResultsFile file;
-    ASSERT_EQ(open_results_file(file, path), "");
+    ASSERT_EQ(open_results_file(file, path), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     // The instructor takes the file away while a student is still at the drill.
     ASSERT_EQ(rename(path.c_str(), at("collected.csv").c_str()), 0);
@@ -277,7 +277,7 @@ TEST_F(ResultsFileTest, AnAppendWaitsForTheLockHolder)
     });
     ASSERT_GT(holder, 0);
     ResultsFile file;
-    ASSERT_EQ(open_results_file(file, path), "");
+    ASSERT_EQ(open_results_file(file, path), 0);
     EXPECT_EQ(append_results(file, header, "mine\r\n"), 0);
     int status = 0;
     waitpid(holder, &status, 0);
@@ -292,7 +292,7 @@ TEST_F(ResultsFileTest, AnAppendGivesUpBehindALockHeldPastTheWait)
     pid_t holder = hang_with_lock(path);
     ASSERT_GT(holder, 0);
     ResultsFile file;
-    ASSERT_EQ(open_results_file(file, path), "");
+    ASSERT_EQ(open_results_file(file, path), 0);
     const TimedAppend append = timed_append(file);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
@@ -313,7 +313,7 @@ TEST_F(ResultsFileTest, AWaitUnderWayIsCutShortByAHostThatMustEndSoon)
     // In a process of its own: the cut-off lasts for the rest of the process.
     const int status = in_child([&] {
         ResultsFile file;
-        if (open_results_file(file, path) != "") return 1;
+        if (open_results_file(file, path) != 0) return 1;
         // As a console's close handler does, on its own thread, while the append waits.
         std::thread closing([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -342,7 +342,7 @@ TEST_F(ResultsFileTest, ManyProcessesAppendingAtOnce)
         if (pid == 0) {
             close(start[1]);
             ResultsFile file;  // each opens the file itself, as separate drills do
-            if (open_results_file(file, path) != "") _exit(1);
+            if (open_results_file(file, path) != 0) _exit(1);
             char go;
             if (read(start[0], &go, 1) != 0) _exit(2);  // all start when the pipe closes
             for (int i = 0; i < lines_each; ++i) {

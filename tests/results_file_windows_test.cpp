@@ -55,7 +55,7 @@ struct ResultsFileWindows : testing::Test {
 
 TEST_F(ResultsFileWindows, TheHeaderOnlyInANewFileThenOneLineEach)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"результаты группы.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"результаты группы.csv")), 0);
     EXPECT_EQ(append_results(file, header, "a\r\n"), 0);
     EXPECT_EQ(append_results(file, header, "b\r\n"), 0);
     EXPECT_EQ(contents(dir / u8"результаты группы.csv"), "h\r\na\r\nb\r\n");
@@ -77,7 +77,7 @@ TEST_F(ResultsFileWindows, PathsThatAreRefused)
     };
     for (const Case& c : cases) {
         ResultsFile refused;
-        EXPECT_EQ(open_results_file(refused, c.path), c.reason) << c.name;
+        EXPECT_EQ(results_failure_reason(open_results_file(refused, c.path)), c.reason) << c.name;
         EXPECT_EQ(refused.fd, -1) << c.name;
     }
     ResultsFile never_opened;
@@ -86,7 +86,7 @@ TEST_F(ResultsFileWindows, PathsThatAreRefused)
 
 TEST_F(ResultsFileWindows, AFileMovedAwayIsStartedAfresh)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     fs::rename(dir / "r.csv", dir / "old.csv");
     ASSERT_EQ(append_results(file, header, "b\r\n"), 0);
@@ -96,7 +96,7 @@ TEST_F(ResultsFileWindows, AFileMovedAwayIsStartedAfresh)
 
 TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     HANDLE other = CreateFileW((dir / "r.csv").wstring().c_str(), GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
@@ -121,13 +121,13 @@ HANDLE hold_unshared(const fs::path& path)
 
 TEST_F(ResultsFileWindows, AFileHeldUnsharedAtTheStartIsWaitedForAtTheEnd)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     _close(file.fd);
     file = ResultsFile{};
     HANDLE other = hold_unshared(dir / "r.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     EXPECT_EQ(file.fd, -1);
     EXPECT_TRUE(file.open_at_end);
     // Still held when the line comes: the bounded wait, then the reason.
@@ -149,7 +149,7 @@ TEST_F(ResultsFileWindows, AHeldFileIsStillRefusedWhenItCouldNotBeWrittenAnyway)
     HANDLE other = hold_unshared(dir / "read-only.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     ResultsFile refused;
-    EXPECT_EQ(open_results_file(refused, at(u8"read-only.csv")), "нет права на запись");
+    EXPECT_EQ(results_failure_reason(open_results_file(refused, at(u8"read-only.csv"))), "нет права на запись");
     EXPECT_FALSE(refused.open_at_end);
     CloseHandle(other);
     SetFileAttributesW((dir / "read-only.csv").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -471,5 +472,22 @@ TEST(WindowsProgram, TheReport)
     done = run_redirected({"--report", windows_path((dir / "нет.csv").string())});
     EXPECT_EQ(done.status, 1);
     EXPECT_NE(done.err.find("нет такого файла"), std::string::npos) << done.err;
+    // The page written again replaces the old one whole, leaving nothing beside it; "-" is standard output;
+    // a folder and a device are refused.
+    std::filesystem::resize_file(page, 10);
+    done = run_redirected({"--report", windows_path(results), "--html", windows_path(page)});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_GT(std::filesystem::file_size(page), 1000u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    done = run_redirected({"--report", windows_path(results), "--html", "-"});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(done.out.starts_with("<!DOCTYPE html>")) << done.out.substr(0, 100);
+    done = run_redirected({"--report", windows_path(dir.string())});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find("это каталог"), std::string::npos) << done.err;
+    // Wine refuses even to look at the device (no right to write); Windows gives its type.
+    done = run_redirected({"--report", windows_path(results), "--html", "NUL"});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find("страница отчёта «NUL»: "), std::string::npos) << done.err;
     std::filesystem::remove_all(dir);
 }

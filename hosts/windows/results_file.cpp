@@ -80,7 +80,7 @@ int open_regular(const std::string& path, int& fd)
     return 0;
 }
 
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+bool same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
 {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
         && a.nFileIndexLow == b.nFileIndexLow;
@@ -145,7 +145,7 @@ int reopen_if_moved(ResultsFile& file)
     bool same = false;
     if (now != INVALID_HANDLE_VALUE) {
         same = file.fd >= 0 && GetFileInformationByHandle(handle_of(file.fd), &ours)
-            && GetFileInformationByHandle(now, &named) && same_file(ours, named);
+            && GetFileInformationByHandle(now, &named) && same_file_index(ours, named);
         CloseHandle(now);
     }
     if (same) return 0;
@@ -207,17 +207,17 @@ int write_locked(HANDLE file, const std::string& header, const std::string& line
 
 } // namespace
 
-std::string open_results_file(ResultsFile& file, const std::string& path)
+int open_results_file(ResultsFile& file, const std::string& path)
 {
     file.path = path;
-    if (path.empty()) return results_failure_reason(ENOENT);
+    if (path.empty()) return ENOENT;
     int error = open_regular(path, file.fd);
     if (error == lock_busy) {
         // Not fatal: the drill goes on, and the end waits for the file as for its lock.
         error = check_held_file(path);
         file.open_at_end = error == 0;
     }
-    return error ? results_failure_reason(error) : "";
+    return error;
 }
 
 int append_results(ResultsFile& file, const std::string& header, const std::string& line)
