@@ -232,9 +232,9 @@ CivilDate civil_from_days(long long days)
 bool is_civil_date(long long year, int month, int day)
 {
     if (month < 1 || month > 12 || day < 1) return false;
-    const long long first = days_from_civil(year, month, 1);
-    const long long next = month == 12 ? days_from_civil(year + 1, 1, 1) : days_from_civil(year, month + 1, 1);
-    return day <= next - first;
+    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= month_days[month - 1] + (month == 2 && leap);
 }
 
 std::string iso_8601_local(std::time_t t)
@@ -264,9 +264,14 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     for (std::size_t i : {4, 7}) if (text[i] != '-') return false;
     for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
     if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
+    // Digit by digit: this runs for every line of a large file.
     auto digits = [&](std::size_t at, std::size_t n) -> int {
-        const auto v = whole_number(text.substr(at, n), 9999);
-        return v ? int(*v) : -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
     };
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
               minute = digits(14, 2), second = digits(17, 2), zone_h = digits(20, 2), zone_m = digits(23, 2);
