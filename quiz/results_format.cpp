@@ -302,15 +302,28 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
 {
     // Most lines quote nothing: their fields are cut out of the line in place.
     std::string_view fields[field_count];
-    if (line.find('"') == std::string_view::npos) {
-        std::size_t at = 0;
-        for (int i = 0; i < field_count; ++i) {
-            const std::size_t end = i + 1 < field_count ? line.find(',', at) : line.size();
-            if (end == std::string_view::npos) return "полей меньше девяти";
-            fields[i] = line.substr(at, end - at);
-            at = end + 1;
+    // One pass over the line for its commas; a quote sends it the long way.
+    std::size_t commas[field_count];
+    int found = 0;
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == ',') {
+            if (found == field_count - 1) return "кавычки не на месте или полей больше девяти";
+            commas[found++] = at;
+        } else if (c == '"') {
+            quoted = true;
+            break;
         }
-        if (fields[field_count - 1].find(',') != std::string_view::npos) return "кавычки не на месте или полей больше девяти";
+    }
+    if (!quoted) {
+        if (found != field_count - 1) return "полей меньше девяти";
+        std::size_t from = 0;
+        for (int i = 0; i < field_count; ++i) {
+            const std::size_t to = i < found ? commas[i] : line.size();
+            fields[i] = line.substr(from, to - from);
+            from = to + 1;
+        }
     } else {
         if (!split_fields(line, scratch)) return "кавычки не на месте или полей больше девяти";
         if (scratch.size() != field_count) return "полей меньше девяти";

@@ -47,7 +47,7 @@ void group(std::string& out, const ReportFigures& f)
     out += "<p>Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")</p>\n";
     if (!f.median_percent) return;
-    out += "<p>Итоги группы и операций: " + markup_escaped(debit_credit::attempts_text(f.attempts)) + ", "
+    out += "<p>Для итогов: " + markup_escaped(debit_credit::attempts_text(f.attempts)) + ", "
          + std::to_string(f.used) + "</p>\n";
     out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
     out += "<p>" + debit_credit::mean_and_spread_text(f) + "</p>\n<p>" + debit_credit::kr20_text(f) + "</p>\n";

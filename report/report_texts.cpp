@@ -132,7 +132,9 @@ std::string bin_label(int bin)
 
 std::string padded(const std::string& utf8, int width, bool right_aligned)
 {
-    const int length = int(decode_utf8(utf8).size());
+    // Characters, not bytes: every byte but a continuation byte starts one.
+    int length = 0;
+    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
     if (length >= width) return utf8;
     const std::string blanks(std::size_t(width - length), ' ');
     return right_aligned ? blanks + utf8 : utf8 + blanks;
@@ -181,9 +183,9 @@ std::string attempts_text(Attempts attempts)
 {
     switch (attempts) {
     case Attempts::all: break;
-    case Attempts::first: return "первый законченный проход каждого студента (--attempts first)";
-    case Attempts::best: return "лучший законченный проход каждого студента (--attempts best)";
-    case Attempts::last: return "последний законченный проход каждого студента (--attempts last)";
+    case Attempts::first: return "первый законченный проход студента (--attempts first)";
+    case Attempts::best: return "лучший законченный проход студента (--attempts best)";
+    case Attempts::last: return "последний законченный проход студента (--attempts last)";
     }
     return "все законченные проходы (--attempts all)";
 }

@@ -22,7 +22,7 @@ void group(std::string& out, const ReportFigures& f)
     out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
-    out += wrapped("Итоги группы и операций: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used), 78);
+    out += "Для итогов: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
     out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
     out += debit_credit::mean_and_spread_text(f) + "\n" + debit_credit::kr20_text(f) + "\n";
     out += "Распределение процентов законченных проходов:\n";
