@@ -65,7 +65,10 @@ void count_drill(ReportTally& tally, const ResultsLineView& drill, std::uint32_t
         if (first || kept.utc >= chosen.utc) chosen = kept;
         break;
     }
-    tally.durations.push_back(std::uint64_t(student_number) << 32 | std::uint64_t(std::min<long long>(drill.duration_s, 0xffffffff)));
+    constexpr std::size_t block = 1 << 16;
+    if (tally.durations.empty() || tally.durations.back().size() == block) tally.durations.emplace_back().reserve(block);
+    tally.durations.back().push_back(std::uint64_t(student_number) << 32
+                                     | std::uint64_t(std::min<long long>(drill.duration_s, 0xffffffff)));
 }
 
 std::optional<double> percent_of_right(const std::optional<double>& right)
@@ -155,10 +158,11 @@ ReportFigures figures_of(const ReportTally& tally)
     // The durations by student: each student's run starts where the finished drills before it end.
     std::vector<std::size_t> run_start(tally.students.size() + 1);
     for (std::size_t i = 0; i < tally.students.size(); ++i) run_start[i + 1] = run_start[i] + std::size_t(tally.students[i].finished);
-    std::vector<std::uint32_t> durations(tally.durations.size());
+    std::vector<std::uint32_t> durations(run_start.back());
     {
         std::vector<std::size_t> next(run_start.begin(), run_start.end() - 1);
-        for (std::uint64_t d : tally.durations) durations[next[std::size_t(d >> 32)]++] = std::uint32_t(d);
+        for (const std::vector<std::uint64_t>& block : tally.durations)
+            for (std::uint64_t d : block) durations[next[std::size_t(d >> 32)]++] = std::uint32_t(d);
     }
     ItemSums one_each;  // the drill of each student --attempts picks (with all: the first), for discrimination
     for (std::uint32_t i : order) {

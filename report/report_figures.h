@@ -121,8 +121,8 @@ struct ReportTally {
     std::vector<StudentTally> students;
     std::vector<std::string> logins;            // by student
     // Each finished drill's student (high half) and duration in seconds (low half), in the order read: the
-    // median time needs them all, and one array written in order costs least.
-    std::vector<std::uint64_t> durations;
+    // median time needs them all. In blocks of a fixed size, so that none is ever copied to grow.
+    std::vector<std::vector<std::uint64_t>> durations;
     ItemSums every_finished;
     int drills = 0, quit = 0, broken_off = 0;
     std::optional<long long> first_local, last_local;
