@@ -13,16 +13,6 @@
 
 namespace {
 
-std::uint64_t bits(std::initializer_list<int> numbers)
-{
-    std::uint64_t b = 0;
-    for (int n : numbers) b |= std::uint64_t(1) << (n - 1);
-    return b;
-}
-
-// Seconds of the wall clock 2026-12-22 hh:mm:ss, as RecordedDrill::ended_local counts them.
-long long at_local(int hh, int mm, int ss = 0) { return days_from_civil(2026, 12, 22) * 86400 + hh * 3600 + mm * 60 + ss; }
-
 const OperationFigures& operation(const ReportFigures& f, OperationNumber n)
 {
     for (const OperationFigures& op : f.operations)

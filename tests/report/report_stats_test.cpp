@@ -23,15 +23,6 @@
 namespace debit_credit {
 namespace {
 
-std::uint64_t bits(std::initializer_list<int> numbers)
-{
-    std::uint64_t b = 0;
-    for (int n : numbers) b |= std::uint64_t(1) << (n - 1);
-    return b;
-}
-
-long long at_local(int hh, int mm, int ss = 0) { return days_from_civil(2026, 12, 22) * 86400 + hh * 3600 + mm * 60 + ss; }
-
 // The figures of results files given as texts, read as the program reads them (several: each a file).
 ReportFigures figures_of_files(const std::vector<std::string>& texts, const ReportChoice& choice = {},
                                const ReportFilter& filter = {})
