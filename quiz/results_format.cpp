@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -302,28 +303,18 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
 {
     // Most lines quote nothing: their fields are cut out of the line in place.
     std::string_view fields[field_count];
-    // One pass over the line for its commas; a quote sends it the long way.
-    std::size_t commas[field_count];
-    int found = 0;
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char c = line[at];
-        if (c == ',') {
-            if (found == field_count - 1) return "кавычки не на месте или полей больше девяти";
-            commas[found++] = at;
-        } else if (c == '"') {
-            quoted = true;
-            break;
+    // Most lines quote nothing: their fields are cut out of the line in place.
+    if (!std::memchr(line.data(), '"', line.size())) {
+        const char* at = line.data();
+        const char* const end = at + line.size();
+        for (int i = 0; i < field_count - 1; ++i) {
+            const char* comma = static_cast<const char*>(std::memchr(at, ',', std::size_t(end - at)));
+            if (!comma) return "полей меньше девяти";
+            fields[i] = std::string_view(at, std::size_t(comma - at));
+            at = comma + 1;
         }
-    }
-    if (!quoted) {
-        if (found != field_count - 1) return "полей меньше девяти";
-        std::size_t from = 0;
-        for (int i = 0; i < field_count; ++i) {
-            const std::size_t to = i < found ? commas[i] : line.size();
-            fields[i] = line.substr(from, to - from);
-            from = to + 1;
-        }
+        fields[field_count - 1] = std::string_view(at, std::size_t(end - at));
+        if (std::memchr(at, ',', std::size_t(end - at))) return "кавычки не на месте или полей больше девяти";
     } else {
         if (!split_fields(line, scratch)) return "кавычки не на месте или полей больше девяти";
         if (scratch.size() != field_count) return "полей меньше девяти";
