@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "quiz/results_format.h"
 #include "report/report_texts.h"
 #include "report/students_csv.h"
 #include "terminal/printable.h"
@@ -37,8 +36,6 @@ std::string number(double value)
 }
 
 std::string cell(const std::string& html, bool text = false) { return text ? "<td class=\"text\">" + html + "</td>" : "<td>" + html + "</td>"; }
-
-std::string percent_or_dash(const std::optional<int>& right) { return right ? percentage_text(*right) : "—"; }
 
 void group(std::string& out, const ReportFigures& f)
 {
@@ -87,7 +84,7 @@ void students(std::string& out, const ReportFigures& f)
            "<th class=\"text\">Неверно в последнем</th></tr></thead>\n<tbody>\n";
     for (const StudentFigures& s : f.students)
         out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
-             + cell(percent_or_dash(s.best_right)) + cell(percent_or_dash(s.last_right))
+             + cell(shown_percent(s.best_right)) + cell(shown_percent(s.last_right))
              + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
              + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—")
              + cell(s.last_right ? debit_credit::operation_numbers(s.last_wrong) : "—", true) + "</tr>\n";

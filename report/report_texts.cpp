@@ -41,6 +41,8 @@ std::string duration_text(long long seconds)
 
 std::string shown_figure(double value, int decimals) { return debit_credit::rounded_figure(value, decimals); }
 
+std::string shown_percent(const std::optional<int>& right) { return right ? shown_figure(percent_of(*right), 2) : "—"; }
+
 std::string operation_start(OperationNumber n, int characters)
 {
     const std::u32string text = decode_utf8(operation_text(n));

@@ -18,6 +18,9 @@ std::string duration_text(long long seconds);
 // Every figure the report shows, rounded by the one rule (half away from zero) to `decimals` places.
 std::string shown_figure(double value, int decimals);
 
+// A number of right answers as its percentage of 54, two decimals; "—" where there is none.
+std::string shown_percent(const std::optional<int>& right);
+
 // The first `characters` characters of the operation's text, "..." at the end where it was cut.
 std::string operation_start(OperationNumber n, int characters);
 

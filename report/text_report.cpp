@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "quiz/results_format.h"
 #include "report/report_texts.h"
 #include "report/students_csv.h"
 #include "terminal/printable.h"
@@ -12,8 +11,6 @@ namespace {
 constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
 constexpr int text_width = 36;        // characters of an operation's text
-
-std::string percent_or_dash(const std::optional<int>& right) { return right ? percentage_text(*right) : "—"; }
 
 void group(std::string& out, const ReportFigures& f)
 {
@@ -42,8 +39,8 @@ void students(std::string& out, const ReportFigures& f)
     out += padded("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
     for (const StudentFigures& s : f.students) {
         out += padded(printable(s.login), login_width) + " " + padded(std::to_string(s.drills), 8, true) + " "
-             + padded(std::to_string(s.finished), 9, true) + " " + padded(percent_or_dash(s.best_right), 7, true) + " "
-             + padded(percent_or_dash(s.last_right), 9, true) + "  "
+             + padded(std::to_string(s.finished), 9, true) + " " + padded(shown_percent(s.best_right), 7, true) + " "
+             + padded(shown_percent(s.last_right), 9, true) + "  "
              + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
              + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
         if (s.last_wrong) {

@@ -73,16 +73,23 @@ Finished run(const std::vector<std::string>& arguments, Out where = Out::pipe,
     return done;
 }
 
-// An empty results file (a device such as /dev/null is refused).
-const std::string& empty_results()
-{
-    static const std::string path = [] {
+// An empty results file (a device such as /dev/null is refused), removed when the tests end.
+struct EmptyResults {
+    std::string path;
+    EmptyResults()
+    {
         char name[] = "/tmp/empty-results-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
+        path = name;
+    }
+    ~EmptyResults() { unlink(path.c_str()); }
+};
+
+const std::string& empty_results()
+{
+    static const EmptyResults file;
+    return file.path;
 }
 
 // The whole text of --version.
@@ -146,6 +153,7 @@ TEST(CommandLine, Arguments)
         {{"--report", empty_results()}, 0, "\nПроходов нет.\n", nullptr},
         {{"--report", "/dev/null"}, 1, nullptr, "файл результатов «/dev/null»: это не обычный файл"},
         {{"--report", empty_results()}, 1, nullptr, "не удалось вывести отчёт: No space left on device", Out::full_disk},
+        {{"--report", empty_results(), "--html", "-"}, 1, nullptr, "страница отчёта «-»: нет места на диске", Out::full_disk},
         {{"--report", empty_results(), "--since", "22.12.2026"}, 2, nullptr, "после --since нужна дата вида 2026-12-22"},
         {{"--report", empty_results(), "--until=2026-02-30"}, 2, nullptr, "«2026-02-30»; см. debit-credit --help"},
         {{"--report", empty_results(), "--login"}, 2, nullptr, "после --login нужно имя пользователя"},

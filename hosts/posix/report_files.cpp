@@ -36,8 +36,9 @@ int write_all(int fd, std::string_view text)
 int write_new_file(int fd, mode_t mode, std::string_view text)
 {
     if (fchmod(fd, mode) != 0) return errno;
-    if (int error = write_all(fd, text)) return error;
-    return fsync(fd) == 0 ? 0 : errno;
+    // No fsync: the rename alone keeps a reader from half a page, and a page lost
+    // to a crash is made again from the results file.
+    return write_all(fd, text);
 }
 
 } // namespace

@@ -7,40 +7,11 @@
 #include <cstdio>
 #include <windows.h>
 
-#include "terminal/utf8.h"
+#include "hosts/windows/file_errors.h"
 
 namespace debit_credit {
 
 namespace {
-
-std::wstring wide_path(const std::string& path)
-{
-    const std::u16string wide = utf16_of(path);
-    return std::wstring(wide.begin(), wide.end());
-}
-
-// The errno value whose reason fits a Windows error best.
-int errno_of(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NETWORK_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_NOT_ENOUGH_QUOTA: return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_DIRECTORY:
-    case ERROR_INVALID_NAME: return ENOTDIR;
-    }
-    return EIO;
-}
 
 // What stands at `name`: 0 for a regular disk file (`exists` tells whether
 // there is one), EISDIR for a folder, EINVAL for a device or a pipe. With
@@ -120,8 +91,7 @@ int write_output_file(const std::string& path, std::string_view text)
     const std::wstring temporary = name + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
-    int error = write_all(file, text);
-    if (!error && !FlushFileBuffers(file)) error = errno_of(GetLastError());
+    int error = write_all(file, text);  // not flushed to the disk: see the POSIX host
     CloseHandle(file);
     // MoveFileEx replaces the name itself: a link there is replaced, not followed.
     if (!error && !MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -295,5 +295,20 @@ TEST(ReportWiring, TheFileNameInTheHeading)
     EXPECT_EQ(done.out.find('\x1b'), std::string::npos);
 }
 
+// A file read in many pieces: every line counted, the one cut across pieces included.
+TEST(ReportWiring, ALargeFileReadWhole)
+{
+    Folder folder;
+    const std::string results = folder.path + "/итоги.csv";
+    std::string text = header;
+    for (int i = 0; i < 3000; ++i) text += drill("2026-12-22T09:00:00", "s" + std::to_string(i % 30), 54 - i % 10);
+    ASSERT_GT(text.size(), 3u << 16);
+    write_file(results, text);
+    const Finished done = run_program(folder.path, {"--report", results});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("Проходов: 3000 (закончено 3000"), std::string::npos) << done.out.substr(0, 400);
+    EXPECT_EQ(done.out.find("Пропущено"), std::string::npos);
+}
+
 } // namespace
 } // namespace debit_credit
