@@ -17,6 +17,14 @@ bool two_digits(std::string_view text, std::size_t at, int most, int& value)
     return value <= most;
 }
 
+// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
+int characters_in(std::string_view utf8)
+{
+    int length = 0;
+    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
+    return length;
+}
+
 } // namespace
 
 std::string clock_text(long long local)
@@ -134,9 +142,7 @@ std::string bin_label(int bin)
 
 std::string padded(const std::string& utf8, int width, bool right_aligned)
 {
-    // Characters, not bytes: every byte but a continuation byte starts one.
-    int length = 0;
-    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
+    const int length = characters_in(utf8);
     if (length >= width) return utf8;
     const std::string blanks(std::size_t(width - length), ' ');
     return right_aligned ? blanks + utf8 : utf8 + blanks;
@@ -156,7 +162,7 @@ std::string wrapped(const std::string& utf8, int width)
             word += " —";
             end += 4;
         }
-        const int word_length = int(decode_utf8(word).size());
+        const int word_length = characters_in(word);
         if (length && length + 1 + word_length > width) {
             out += line + "\n";
             line.clear();
