@@ -1,4 +1,4 @@
-#include "report/report_figures.h"
+#include "report/name_pattern.h"
 
 #include "terminal/utf8.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/name_pattern.h"
+
 namespace debit_credit {
 
 namespace {

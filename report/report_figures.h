@@ -144,10 +144,6 @@ void add_line(ReportTally& tally, std::string_view line, int number);
 void count_pending(ReportTally& tally);
 ReportFigures figures_of(const ReportTally& tally);
 
-// Whether a name matches a pattern of * (any characters), ? (one) and [...] (one of them, ranges a-z, ! first
-// for none of them), character by character of UTF-8.
-bool name_matches(std::string_view pattern, std::string_view name);
-
 } // namespace debit_credit
 
 // Per cent of 54 for a number of right answers.

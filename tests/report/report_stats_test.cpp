@@ -12,6 +12,7 @@
 
 #include "report/html_report.h"
 #include "report/item_sums.h"
+#include "report/name_pattern.h"
 #include "report/report_figures.h"
 #include "report/report_texts.h"
 #include "report/results_reader.h"
