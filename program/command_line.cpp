@@ -24,8 +24,10 @@ namespace {
 
 constexpr const char* usage =
     "Использование: debit-credit [--review] [--results ФАЙЛ] [--plain]\n"
-    "               debit-credit --report ФАЙЛ [--since ДАТА] [--until ДАТА]\n"
-    "                            [--login ИМЯ] [--html СТРАНИЦА]\n"
+    "               debit-credit --report ФАЙЛ... [--since ДАТА] [--until ДАТА]\n"
+    "                            [--login ИМЯ] [--logins СПИСОК] [--host ШАБЛОН]\n"
+    "                            [--attempts all|first|best|last]\n"
+    "                            [--html СТРАНИЦА] [--csv ТАБЛИЦА]\n"
     "               debit-credit --help | --version\n"
     "\n"
     "Тренажёр к лабораторной работе номер 2 (часть 1): 54 хозяйственные операции\n"
@@ -57,17 +59,30 @@ constexpr const char* usage =
     "  --version        показать версию и выйти.\n"
     "\n"
     "Отчёт преподавателя по файлу результатов (терминал не нужен):\n"
-    "  --report ФАЙЛ    вывести отчёт: период, студенты, проходы по окончанию,\n"
-    "                   медиана и распределение процентов; по каждому студенту\n"
-    "                   проходы, лучший и последний процент, время; по каждой\n"
-    "                   операции, с самых трудных, число неверных ответов,\n"
-    "                   решаемость и различение (по законченным проходам).\n"
+    "  --report ФАЙЛ... вывести отчёт по одному или нескольким файлам (строка,\n"
+    "                   которая есть в двух файлах, считается один раз): период,\n"
+    "                   студенты, проходы по окончанию, медиана, среднее,\n"
+    "                   стандартное отклонение и распределение процентов,\n"
+    "                   надёжность KR-20; по каждому студенту проходы, лучший\n"
+    "                   и последний процент, время, ошибки последнего прохода;\n"
+    "                   по каждой операции, с самых трудных, число неверных\n"
+    "                   ответов, решаемость и различающая способность (от 30\n"
+    "                   студентов, по одному проходу каждого).\n"
     "  --since ДАТА     только проходы, оконченные с ДАТЫ (2026-12-22 или\n"
     "  --until ДАТА     2026-12-22T09:00, местное время) или по неё включительно.\n"
     "  --login ИМЯ      только проходы пользователя ИМЯ.\n"
+    "  --logins СПИСОК  только студенты из файла СПИСОК (UTF-8, логин в строке;\n"
+    "                   пустые строки и строки с # в начале пропускаются).\n"
+    "  --host ШАБЛОН    только проходы на компьютерах, чьё имя подходит под\n"
+    "                   ШАБЛОН (* — любые символы, ? — один, [...] — один из).\n"
+    "  --attempts КАКИЕ какие законченные проходы каждого студента берутся для\n"
+    "                   итогов группы и операций: all — все (по умолчанию),\n"
+    "                   first — первый, best — лучший, last — последний.\n"
     "  --html СТРАНИЦА  записать отчёт в СТРАНИЦУ HTML с диаграммами вместо\n"
     "                   вывода («-» — в стандартный вывод); страница ни на что\n"
     "                   не ссылается, печатается на A4.\n"
+    "  --csv ТАБЛИЦА    записать таблицу студентов для журнала в ТАБЛИЦУ CSV\n"
+    "                   (UTF-8) вместо вывода («-» — в стандартный вывод).\n"
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
     "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
@@ -90,6 +105,7 @@ struct Request {
     bool plain = false;  // the line mode
     std::optional<std::string> results;
     std::optional<std::string> report_file;  // --report: the report of this file instead of the drill
+    std::vector<std::string> more_reported;  // the operands after it: further files
     ReportRequest report;                    // its other options
     std::string error;  // the first fault in it, in UTF-8; empty when there is none
 };
@@ -116,6 +132,10 @@ const Option options[] = {
     {"--until", "нужна дата", [](Request& r, const std::string& date) { r.report.until = date; }},
     {"--login", "нужно имя пользователя", [](Request& r, const std::string& name) { r.report.login = name; }},
     {"--html", "нужно имя файла", [](Request& r, const std::string& file) { r.report.html = file; }},
+    {"--csv", "нужно имя файла", [](Request& r, const std::string& file) { r.report.csv = file; }},
+    {"--attempts", "нужно all, first, best или last", [](Request& r, const std::string& which) { r.report.attempts = which; }},
+    {"--logins", "нужно имя файла", [](Request& r, const std::string& file) { r.report.logins = file; }},
+    {"--host", "нужен шаблон имени компьютера", [](Request& r, const std::string& pattern) { r.report.host = pattern; }},
     {"--help", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::help); }},
     {"--version", nullptr, [](Request& r, const std::string&) { ask_for(r, Request::Text::version); }},
 };
@@ -137,12 +157,18 @@ Request read_command_line(const std::vector<std::string>& arguments)
         if (request.error.empty()) request.error = text;
     };
     std::vector<std::string_view> given;
+    // The report takes further files as operands; the drill takes none.
+    bool reporting = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        reporting = reporting || argument == "--report" || argument.starts_with("--report=");
+    }
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (options_ended || !argument.starts_with("-")) {
-            // The program takes no operands.
-            fault("лишний аргумент «" + debit_credit::shown_argument(argument) + "»");
+            if (reporting && !argument.empty()) request.more_reported.push_back(argument);
+            else fault("лишний аргумент «" + shown_argument(argument) + "»");
             continue;
         }
         if (argument == "--") {
@@ -216,13 +242,15 @@ int run_command_line(int argc, char** argv)
             return 2;
         }
         ReportRequest report = request.report;
-        report.results = *request.report_file;
+        report.results.push_back(*request.report_file);
+        report.results.insert(report.results.end(), request.more_reported.begin(), request.more_reported.end());
         return run_report(report);
     }
     const ReportRequest& report = request.report;
-    if (report.since || report.until || report.login || report.html) {
-        put_text(stderr, "debit-credit: --since, --until, --login и --html задаются только вместе с --report; "
-                         "см. debit-credit --help\n");
+    if (report.since || report.until || report.login || report.html || report.csv || report.attempts || report.logins
+        || report.host) {
+        put_text(stderr, "debit-credit: --since, --until, --login, --logins, --host, --attempts, --html и --csv задаются "
+                         "только вместе с --report; см. debit-credit --help\n");
         return 2;
     }
     DrillOptions drill;

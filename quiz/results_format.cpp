@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -103,27 +104,35 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
 {
     wrong = 0;
     count = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        const auto n = whole_number(text.substr(at, end - at), operation_count);
-        if (!n || *n < 1) return false;
-        const std::uint64_t bit = std::uint64_t(1) << (*n - 1);
+    if (text.empty()) return true;
+    int value = -1;  // the number being read; -1 before its first digit
+    const auto take = [&] {
+        if (value < 1) return false;  // an empty number (two blanks, a blank at either end) or 0
+        const std::uint64_t bit = std::uint64_t(1) << (value - 1);
         if (wrong & bit) return false;
         wrong |= bit;
         ++count;
-        if (end == text.size()) break;
-        at = end + 1;
-        if (at == text.size()) return false;  // a trailing blank
+        value = -1;
+        return true;
+    };
+    // One pass over the characters: this runs for every line of a large file.
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > operation_count) return false;
+        } else if (c != ' ' || !take()) {
+            return false;
+        }
     }
-    return true;
+    return take();
 }
 
 std::optional<DrillEnding> ending_of(std::string_view word)
 {
+    static const std::string_view words[] = {ending_word(DrillEnding::finished), ending_word(DrillEnding::quit),
+                                             ending_word(DrillEnding::broken_off)};
     for (DrillEnding e : {DrillEnding::finished, DrillEnding::quit, DrillEnding::broken_off})
-        if (word == ending_word(e)) return e;
+        if (word == words[int(e)]) return e;
     return std::nullopt;
 }
 
@@ -224,9 +233,9 @@ CivilDate civil_from_days(long long days)
 bool is_civil_date(long long year, int month, int day)
 {
     if (month < 1 || month > 12 || day < 1) return false;
-    const long long first = days_from_civil(year, month, 1);
-    const long long next = month == 12 ? days_from_civil(year + 1, 1, 1) : days_from_civil(year, month + 1, 1);
-    return day <= next - first;
+    static constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= month_days[month - 1] + (month == 2 && leap);
 }
 
 std::string iso_8601_local(std::time_t t)
@@ -256,9 +265,14 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     for (std::size_t i : {4, 7}) if (text[i] != '-') return false;
     for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
     if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
+    // Digit by digit: this runs for every line of a large file.
     auto digits = [&](std::size_t at, std::size_t n) -> int {
-        const auto v = whole_number(text.substr(at, n), 9999);
-        return v ? int(*v) : -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
     };
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
               minute = digits(14, 2), second = digits(17, 2), zone_h = digits(20, 2), zone_m = digits(23, 2);
@@ -285,44 +299,64 @@ std::string rounded_figure(double value, int decimals)
 
 std::string percentage_text(int right) { return rounded_figure(right * 100 / double(operation_count), 2); }
 
-ParsedResultsLine parse_results_line(std::string_view line)
+const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch)
 {
-    ParsedResultsLine parsed;
-    std::vector<std::string> fields;
-    if (!split_fields(line, fields)) {
-        parsed.not_a_line = "кавычки не на месте или полей больше девяти";
-        return parsed;
-    }
-    if (fields.size() != field_count) {
-        parsed.not_a_line = "полей меньше девяти";
-        return parsed;
+    // Most lines quote nothing: their fields are cut out of the line in place.
+    std::string_view fields[field_count];
+    // Most lines quote nothing: their fields are cut out of the line in place.
+    if (!std::memchr(line.data(), '"', line.size())) {
+        const char* at = line.data();
+        const char* const end = at + line.size();
+        for (int i = 0; i < field_count - 1; ++i) {
+            const char* comma = static_cast<const char*>(std::memchr(at, ',', std::size_t(end - at)));
+            if (!comma) return "полей меньше девяти";
+            fields[i] = std::string_view(at, std::size_t(comma - at));
+            at = comma + 1;
+        }
+        fields[field_count - 1] = std::string_view(at, std::size_t(end - at));
+        if (std::memchr(at, ',', std::size_t(end - at))) return "кавычки не на месте или полей больше девяти";
+    } else {
+        if (!split_fields(line, scratch)) return "кавычки не на месте или полей больше девяти";
+        if (scratch.size() != field_count) return "полей меньше девяти";
+        for (int i = 0; i < field_count; ++i) fields[i] = scratch[std::size_t(i)];
     }
     const auto ending = ending_of(fields[3]);
     const auto asked = whole_number(fields[4], operation_count);
     const auto right = whole_number(fields[5], operation_count);
     const auto duration = whole_number(fields[7], 999999999999LL);
     int wrong_count = 0;
-    if (!parse_end_time(fields[0], parsed.ended_utc, parsed.ended_local))
-        parsed.not_a_line = "время окончания";
-    else if (!ending)
-        parsed.not_a_line = "окончание";
-    else if (!asked || !right || *right > *asked)
-        parsed.not_a_line = "число заданных или верных";
-    else if (*ending == DrillEnding::finished && *asked != operation_count)
-        parsed.not_a_line = "законченный проход задал не все вопросы";
-    else if (!is_percentage_of(fields[6], int(*right)))
-        parsed.not_a_line = "процент";
-    else if (!duration)
-        parsed.not_a_line = "время прохода";
-    else if (!parse_wrong(fields[8], parsed.wrong, wrong_count) || wrong_count != *asked - *right)
-        parsed.not_a_line = "неверные операции";
+    if (!parse_end_time(fields[0], out.ended_utc, out.ended_local)) return "время окончания";
+    if (!ending) return "окончание";
+    if (!asked || !right || *right > *asked) return "число заданных или верных";
+    if (*ending == DrillEnding::finished && *asked != operation_count) return "законченный проход задал не все вопросы";
+    if (!is_percentage_of(fields[6], int(*right))) return "процент";
+    if (!duration) return "время прохода";
+    if (!parse_wrong(fields[8], out.wrong, wrong_count) || wrong_count != *asked - *right) return "неверные операции";
+    out.ending = *ending;
+    out.asked = int(*asked);
+    out.right = int(*right);
+    out.duration_s = *duration;
+    out.login = fields[1];
+    out.host = fields[2];
+    return nullptr;
+}
+
+ParsedResultsLine parse_results_line(std::string_view line)
+{
+    ParsedResultsLine parsed;
+    std::vector<std::string> scratch;
+    ResultsLineView view;
+    parsed.not_a_line = read_results_line(line, view, scratch);
     if (parsed.not_a_line) return parsed;
-    parsed.ending = *ending;
-    parsed.asked = int(*asked);
-    parsed.right = int(*right);
-    parsed.duration_s = *duration;
-    parsed.login = unescaped_field(fields[1]);
-    parsed.host = unescaped_field(fields[2]);
+    parsed.ended_utc = view.ended_utc;
+    parsed.ended_local = view.ended_local;
+    parsed.ending = view.ending;
+    parsed.asked = view.asked;
+    parsed.right = view.right;
+    parsed.duration_s = view.duration_s;
+    parsed.wrong = view.wrong;
+    parsed.login = unescaped_field(view.login);
+    parsed.host = unescaped_field(view.host);
     return parsed;
 }
 

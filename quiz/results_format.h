@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace debit_credit {
 
@@ -75,6 +76,19 @@ struct ParsedResultsLine {
     std::uint64_t wrong = 0;  // bit n - 1: operation n answered wrong
 };
 ParsedResultsLine parse_results_line(std::string_view line);
+
+// The same without a copy of its text, for reading many lines: the text fields as they stand in the line
+// (unquoted, still escaped), pointing into the line or, where it quotes a field, into `scratch`.
+struct ResultsLineView {
+    long long ended_utc = 0, ended_local = 0;
+    std::string_view login, host;
+    DrillEnding ending = DrillEnding::finished;
+    int asked = 0, right = 0;
+    long long duration_s = 0;
+    std::uint64_t wrong = 0;
+};
+// nullptr for a results line, else why not, as ParsedResultsLine::not_a_line.
+const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch);
 
 } // namespace debit_credit
 

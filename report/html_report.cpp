@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/report_texts.h"
+#include "report/students_csv.h"
 #include "terminal/printable.h"
 
 namespace debit_credit {
@@ -19,6 +20,7 @@ p { margin: 2pt 0; }
 table { border-collapse: collapse; margin: 4pt 0; }
 th, td { border: 1px solid #999; padding: 1pt 4pt; text-align: right; vertical-align: top; }
 th { background: #e8e8e8; }
+thead { display: table-header-group; }
 td.text, th.text { text-align: left; }
 tr, svg { break-inside: avoid; }
 svg { display: block; margin: 4pt 0; }
@@ -43,8 +45,11 @@ void group(std::string& out, const ReportFigures& f)
     out += "<p>Студентов: " + std::to_string(f.students.size()) + "</p>\n";
     out += "<p>Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")</p>\n";
-    if (f.median_percent)
-        out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
+    if (!f.median_percent) return;
+    out += "<p>Для итогов: " + markup_escaped(debit_credit::attempts_text(f.attempts)) + ", "
+         + std::to_string(f.used) + "</p>\n";
+    out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
+    out += "<p>" + debit_credit::mean_and_spread_text(f) + "</p>\n<p>" + debit_credit::kr20_text(f) + "</p>\n";
 }
 
 // Ten bars, one for each tenth of the percentage; the fullest is 150 pixels tall.
@@ -76,14 +81,16 @@ void histogram(std::string& out, const ReportFigures& f)
 
 void students(std::string& out, const ReportFigures& f)
 {
-    out += "<h2>Студенты</h2>\n<table>\n<tr><th class=\"text\">Логин</th><th>Проходов</th><th>Закончено</th><th>Лучший, %</th>"
-           "<th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th></tr>\n";
+    out += "<h2>Студенты</h2>\n<table>\n<thead><tr><th class=\"text\">Логин</th><th>Проходов</th><th>Закончено</th>"
+           "<th>Лучший, %</th><th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th>"
+           "<th class=\"text\">Неверно в последнем</th></tr></thead>\n<tbody>\n";
     for (const StudentFigures& s : f.students)
         out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
              + cell(shown_percent(s.best_right)) + cell(shown_percent(s.last_right))
              + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
-             + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—") + "</tr>\n";
-    out += "</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
+             + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—")
+             + cell(s.last_right ? debit_credit::operation_numbers(s.last_wrong) : "—", true) + "</tr>\n";
+    out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
 }
 
 // The 54 facilities in the order of the operations' numbers.
@@ -122,13 +129,14 @@ void operations(std::string& out, const ReportFigures& f)
 {
     out += "<h2>Операции, сначала самые трудные</h2>\n<p class=\"note\">" + markup_escaped(finished_only_note)
          + " Законченных проходов: " + std::to_string(f.finished) + ".</p>\n";
-    out += "<table>\n<tr><th>№</th><th class=\"text\">Сторона</th><th class=\"text\">Операция</th><th>Неверно</th>"
-           "<th>Решаемость, %</th><th>Различение</th></tr>\n";
+    out += "<table>\n<thead><tr><th>№</th><th class=\"text\">Сторона</th><th class=\"text\">Операция</th><th>Неверно</th>"
+           "<th>Решаемость, %</th><th>Различающая способность</th></tr></thead>\n<tbody>\n";
     for (const OperationFigures& op : f.operations)
         out += "<tr>" + cell(std::to_string(op.number)) + cell(side_name(op.number), true)
              + cell(markup_escaped(operation_text(op.number)), true) + cell(std::to_string(op.wrong))
-             + cell(shown_figure(op.facility, 0)) + cell(discrimination_text(op.discrimination)) + "</tr>\n";
-    out += "</table>\n<p class=\"note\">" + markup_escaped(discrimination_note()) + "</p>\n";
+             + cell(shown_figure(op.facility, 0)) + cell(discrimination_text(op.discrimination))
+             + "</tr>\n";
+    out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped("Различающая способность: " + discrimination_note(f)) + "</p>\n";
 }
 
 } // namespace

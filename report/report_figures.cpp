@@ -2,127 +2,239 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+
+#include "report/name_pattern.h"
 
 namespace debit_credit {
 
 namespace {
 
-// The median of values (sorted here); the mean of the two middle ones for an even count.
-double median(std::vector<double>& values)
+// Whether the filters let a login (as it was, unescaped) through: not_yet where they do, else left_out.
+std::int32_t login_chosen(const ReportTally& tally, const std::string& login)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t half = values.size() / 2;
-    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    if (tally.filter.login && login != *tally.filter.login) return left_out;
+    if (tally.choice.logins && !std::binary_search(tally.choice.logins->begin(), tally.choice.logins->end(), login))
+        return left_out;
+    return not_yet;
 }
 
-bool selected(const RecordedDrill& drill, const RecordedDrills& file, const ReportFilter& filter)
+// The student of a login, made at the first drill of theirs that counts.
+std::uint32_t student_of(ReportTally& tally, const std::string& login)
 {
-    if (filter.since_local && drill.ended_local < *filter.since_local) return false;
-    if (filter.until_local && drill.ended_local > *filter.until_local) return false;
-    return !filter.login || file.names[std::size_t(drill.login)] == *filter.login;
+    auto [place, added] = tally.student_of_login.try_emplace(login, std::uint32_t(tally.students.size()));
+    if (added) {
+        tally.students.emplace_back();
+        tally.logins.push_back(login);
+    }
+    return place->second;
 }
 
-bool answered_wrong(const RecordedDrill& drill, OperationNumber n) { return drill.wrong >> (n - 1) & 1; }
+bool host_chosen(const ReportTally& tally, const std::string& host)
+{
+    return !tally.choice.host_pattern || name_matches(*tally.choice.host_pattern, host);
+}
+
+// One drill the filters let through.
+void count_drill(ReportTally& tally, const ResultsLineView& drill, std::uint32_t student_number)
+{
+    ++tally.drills;
+    if (!tally.first_local || drill.ended_local < *tally.first_local) tally.first_local = drill.ended_local;
+    if (!tally.last_local || drill.ended_local > *tally.last_local) tally.last_local = drill.ended_local;
+    StudentTally& student = tally.students[student_number];
+    ++student.drills;
+    switch (drill.ending) {
+    case DrillEnding::quit: ++tally.quit; return;
+    case DrillEnding::broken_off: ++tally.broken_off; return;
+    case DrillEnding::finished: break;
+    }
+    const bool first = !student.finished++;
+    add_drill(tally.every_finished, drill.right, drill.wrong);
+    const KeptDrill kept{drill.ended_utc, drill.wrong, std::int32_t(drill.ended_local - drill.ended_utc), drill.right};
+    // By the instant: lines from several machines need not stand in time order. A tie goes to the earlier
+    // line for the first and the best, to the later line for the last.
+    if (first || kept.utc >= student.last.utc) student.last = kept;
+    student.best_right = std::max(student.best_right, drill.right);
+    KeptDrill& chosen = student.chosen;
+    switch (tally.choice.attempts) {
+    case Attempts::all:
+    case Attempts::first:
+        if (first || kept.utc < chosen.utc) chosen = kept;
+        break;
+    case Attempts::best:
+        if (first || kept.right > chosen.right || (kept.right == chosen.right && kept.utc < chosen.utc)) chosen = kept;
+        break;
+    case Attempts::last:
+        if (first || kept.utc >= chosen.utc) chosen = kept;
+        break;
+    }
+    constexpr std::size_t block = 1 << 16;
+    if (tally.durations.empty() || tally.durations.back().size() == block) tally.durations.emplace_back().reserve(block);
+    tally.durations.back().push_back(std::uint64_t(student_number) << 32
+                                     | std::uint64_t(std::min<long long>(drill.duration_s, 0xffffffff)));
+}
+
+std::optional<double> percent_of_right(const std::optional<double>& right)
+{
+    if (!right) return std::nullopt;
+    return percent_of(*right);
+}
 
 } // namespace
 
-std::optional<double> correlation(const std::vector<double>& x, const std::vector<double>& y)
+void start_file(ReportTally& tally, const std::string& name) { tally.sources.push_back({name, 0, {}, false}); }
+
+void add_line(ReportTally& tally, std::string_view line, int number)
 {
-    const double n = double(x.size());
-    double mean_x = 0, mean_y = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        mean_x += x[i];
-        mean_y += y[i];
+    PendingDrill& pending = tally.pending[tally.pending_count];
+    ResultsLineView& drill = pending.drill;
+    static const std::string_view header = std::string_view(results_header()).substr(0, results_header().size() - 2);
+    if (line.empty() || line == header) return;
+    if (read_results_line(line, drill, tally.scratch)) {
+        SourceNotes& notes = tally.sources.back();
+        ++notes.skipped;
+        if (notes.first_skipped.size() < skipped_lines_kept) notes.first_skipped.push_back(number);
+        return;
     }
-    mean_x /= n;
-    mean_y /= n;
-    double xy = 0, xx = 0, yy = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        xy += (x[i] - mean_x) * (y[i] - mean_y);
-        xx += (x[i] - mean_x) * (x[i] - mean_x);
-        yy += (y[i] - mean_y) * (y[i] - mean_y);
-    }
-    // The inputs are small whole numbers, so a spread of zero is exactly zero.
-    if (xx == 0 || yy == 0) return std::nullopt;
-    return xy / std::sqrt(xx * yy);
+    if (tally.filter.since_local && drill.ended_local < *tally.filter.since_local) return;
+    if (tally.filter.until_local && drill.ended_local > *tally.filter.until_local) return;
+    // A class sits at a few machines: their table stays in the cache.
+    bool added;
+    const std::uint32_t host_key = name_number(tally.host_keys, drill.host, added);
+    if (added) tally.host_chosen.push_back(host_chosen(tally, unescaped_field(drill.host)));
+    if (!tally.host_chosen[host_key]) return;
+    pending.login_hash = bytes_hash(drill.login);
+    prefetch_name(tally.login_keys, pending.login_hash);
+    if (tally.several_files) pending.line_hash = bytes_hash(line);
+    if (++tally.pending_count == pending_drills) count_pending(tally);
 }
 
-ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& filter)
+void count_pending(ReportTally& tally)
+{
+    const int count = tally.pending_count;
+    tally.pending_count = 0;
+    for (int i = 0; i < count; ++i) {
+        PendingDrill& p = tally.pending[i];
+        bool added;
+        const std::uint32_t key = name_number(tally.login_keys, p.drill.login, p.login_hash, added);
+        if (added) tally.student_of_key.push_back(login_chosen(tally, unescaped_field(p.drill.login)));
+        std::int32_t& student = tally.student_of_key[key];
+        if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
+        p.student = student;
+        if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
+    }
+    for (int i = 0; i < count; ++i) {
+        const PendingDrill& p = tally.pending[i];
+        if (p.student < 0) continue;
+        if (tally.several_files && seen_before(tally.lines_seen, p.line_hash)) {
+            ++tally.duplicates;
+            continue;
+        }
+        count_drill(tally, p.drill, std::uint32_t(p.student));
+    }
+}
+
+ReportFigures figures_of(const ReportTally& tally)
 {
     ReportFigures figures;
-    figures.skipped = file.skipped;
-    figures.first_skipped = file.first_skipped;
-    figures.cut_last_line = file.cut_last_line;
-
-    struct Student {
-        StudentFigures figures;
-        long long last_utc = 0;
-        std::vector<double> durations;
-    };
-    std::map<std::string, Student> students;  // sorted by login, byte by byte
-    std::vector<const RecordedDrill*> finished;
-    std::vector<double> percents;
-    long long first_utc = 0, last_utc = 0;
-    for (const RecordedDrill& drill : file.drills) {
-        if (!selected(drill, file, filter)) continue;
-        if (!figures.drills || drill.ended_utc < first_utc) {
-            first_utc = drill.ended_utc;
-            figures.first_local = drill.ended_local;
-        }
-        if (!figures.drills || drill.ended_utc >= last_utc) {
-            last_utc = drill.ended_utc;
-            figures.last_local = drill.ended_local;
-        }
-        ++figures.drills;
-        const std::string& login = file.names[std::size_t(drill.login)];
-        Student& student = students[login];
-        student.figures.login = login;
-        ++student.figures.drills;
-        switch (drill.ending) {
-        case DrillEnding::quit: ++figures.quit; continue;
-        case DrillEnding::broken_off: ++figures.broken_off; continue;
-        case DrillEnding::finished: break;
-        }
-        ++figures.finished;
-        finished.push_back(&drill);
-        percents.push_back(percent_of(drill.right));
-        ++figures.histogram[std::size_t(histogram_bin(drill.right))];
-        StudentFigures& s = student.figures;
-        // Lines from several machines need not stand in time order: the last is the latest, the later line on a tie.
-        if (!s.finished || drill.ended_utc >= student.last_utc) {
-            student.last_utc = drill.ended_utc;
-            s.last_ended_local = drill.ended_local;
-            s.last_right = drill.right;
-        }
-        s.best_right = std::max(s.best_right.value_or(0), drill.right);
-        ++s.finished;
-        student.durations.push_back(double(drill.duration_s));
+    figures.sources = tally.sources;
+    for (const SourceNotes& notes : tally.sources) {
+        figures.skipped += notes.skipped;
+        figures.cut_last_line = figures.cut_last_line || notes.cut_last_line;
+        for (int n : notes.first_skipped)
+            if (figures.first_skipped.size() < skipped_lines_kept) figures.first_skipped.push_back(n);
     }
-    if (!percents.empty()) figures.median_percent = median(percents);
-    for (auto& [login, student] : students) {
-        if (!student.durations.empty())
-            student.figures.median_duration_s = std::llround(median(student.durations));
-        figures.students.push_back(std::move(student.figures));
-    }
+    figures.duplicates = tally.duplicates;
+    figures.drills = tally.drills;
+    figures.quit = tally.quit;
+    figures.broken_off = tally.broken_off;
+    figures.first_local = tally.first_local;
+    figures.last_local = tally.last_local;
+    figures.attempts = tally.choice.attempts;
+    figures.discrimination_min = tally.choice.discrimination_min;
 
-    if (finished.empty()) return figures;
-    std::vector<double> item(finished.size()), rest(finished.size());
+    std::vector<std::uint32_t> order(tally.students.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return tally.logins[a] < tally.logins[b]; });
+
+    // The durations by student: each student's run starts where the finished drills before it end.
+    std::vector<std::size_t> run_start(tally.students.size() + 1);
+    for (std::size_t i = 0; i < tally.students.size(); ++i) run_start[i + 1] = run_start[i] + std::size_t(tally.students[i].finished);
+    std::vector<std::uint32_t> durations(run_start.back());
+    {
+        std::vector<std::size_t> next(run_start.begin(), run_start.end() - 1);
+        for (const std::vector<std::uint64_t>& block : tally.durations)
+            for (std::uint64_t d : block) durations[next[std::size_t(d >> 32)]++] = std::uint32_t(d);
+    }
+    ItemSums one_each;  // the drill of each student --attempts picks (with all: the first), for discrimination
+    for (std::uint32_t i : order) {
+        const StudentTally& s = tally.students[i];
+        figures.finished += s.finished;
+        StudentFigures out;
+        out.login = tally.logins[i];
+        out.drills = s.drills;
+        out.finished = s.finished;
+        if (s.finished) {
+            out.best_right = s.best_right;
+            out.last_right = s.last.right;
+            out.last_ended_local = s.last.utc + s.last.local_offset;
+            out.last_wrong = s.last.wrong;
+            const auto from = durations.begin() + std::ptrdiff_t(run_start[i]), to = durations.begin() + std::ptrdiff_t(run_start[i + 1]);
+            const auto middle = from + (to - from) / 2;
+            std::nth_element(from, middle, to);
+            double median = *middle;
+            if ((to - from) % 2 == 0) median = (median + *std::max_element(from, middle)) / 2;
+            out.median_duration_s = std::llround(median);
+            add_drill(one_each, s.chosen.right, s.chosen.wrong);
+        }
+        figures.students.push_back(std::move(out));
+    }
+    const ItemSums& used = tally.choice.attempts == Attempts::all ? tally.every_finished : one_each;
+    figures.used = used.drills;
+    figures.median_percent = percent_of_right(median_right(used));
+    figures.mean_percent = percent_of_right(mean_right(used));
+    figures.spread_percent = percent_of_right(spread_right(used));
+    figures.kr20 = kr20(used);
+    for (int right = 0; right <= operation_count; ++right)
+        figures.histogram[std::size_t(histogram_bin(right))] += int(used.with_score[std::size_t(right)]);
+    figures.discrimination_drills = one_each.drills;
+    figures.discrimination_shown = one_each.drills >= tally.choice.discrimination_min;
+
+    if (!used.drills) return figures;
     for (OperationNumber n = 1; n <= operation_count; ++n) {
-        OperationFigures op{n, 0, 0, std::nullopt};
-        for (std::size_t i = 0; i < finished.size(); ++i) {
-            const bool right = !answered_wrong(*finished[i], n);
-            op.wrong += !right;
-            item[i] = right;
-            rest[i] = finished[i]->right - right;  // the score on the other 53
-        }
-        op.facility = 100.0 * double(int(finished.size()) - op.wrong) / double(finished.size());
-        if (int(finished.size()) >= discrimination_min_drills) op.discrimination = correlation(item, rest);
+        const long long wrong = used.wrong[std::size_t(n - 1)];
+        OperationFigures op{n, int(wrong), 100.0 * double(used.drills - wrong) / double(used.drills), std::nullopt};
+        if (figures.discrimination_shown) op.discrimination = item_rest_correlation(one_each, n);
         figures.operations.push_back(op);
     }
     std::stable_sort(figures.operations.begin(), figures.operations.end(),
                      [](const OperationFigures& a, const OperationFigures& b) { return a.wrong > b.wrong; });
     return figures;
+}
+
+ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& filter, const debit_credit::ReportChoice& choice)
+{
+    ReportTally tally;
+    tally.filter = filter;
+    tally.choice = choice;
+    start_file(tally, "");
+    tally.sources.back().skipped = file.skipped;
+    tally.sources.back().first_skipped = file.first_skipped;
+    tally.sources.back().cut_last_line = file.cut_last_line;
+    std::vector<std::int32_t> student_of_name(file.names.size(), -3);
+    for (const RecordedDrill& d : file.drills) {
+        if (filter.since_local && d.ended_local < *filter.since_local) continue;
+        if (filter.until_local && d.ended_local > *filter.until_local) continue;
+        const std::string& login = file.names[std::size_t(d.login)];
+        if (!host_chosen(tally, file.names[std::size_t(d.host)])) continue;
+        std::int32_t& student = student_of_name[std::size_t(d.login)];
+        if (student == -3) student = login_chosen(tally, login);
+        if (student == not_yet) student = std::int32_t(student_of(tally, login));
+        if (student < 0) continue;
+        const ResultsLineView line{d.ended_utc, d.ended_local, {}, {}, d.ending, d.asked, d.right, d.duration_s, d.wrong};
+        count_drill(tally, line, std::uint32_t(student));
+    }
+    return figures_of(tally);
 }
 
 } // namespace debit_credit

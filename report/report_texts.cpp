@@ -1,5 +1,6 @@
 #include "report/report_texts.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "quiz/results_format.h"
@@ -16,6 +17,14 @@ bool two_digits(std::string_view text, std::size_t at, int most, int& value)
     if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
     value = (text[at] - '0') * 10 + (text[at + 1] - '0');
     return value <= most;
+}
+
+// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
+int characters_in(std::string_view utf8)
+{
+    int length = 0;
+    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
+    return length;
 }
 
 } // namespace
@@ -58,6 +67,27 @@ std::string operation_start(OperationNumber n, int characters)
     return out;
 }
 
+std::string operation_abridged(OperationNumber n, int characters)
+{
+    const std::u32string text = decode_utf8(operation_text(n));
+    if (int(text.size()) <= characters) return operation_text(n);
+    // The end: from the account's bracket, and the words before it while the start keeps 12 characters.
+    std::size_t tail = text.rfind(U'(');
+    if (tail == std::u32string::npos) tail = text.size();
+    for (;;) {
+        const std::size_t blank = tail > 1 ? text.rfind(U' ', tail - 2) : std::u32string::npos;
+        if (blank == std::u32string::npos || int(text.size() - blank - 1) > characters - 3 - 12) break;
+        tail = blank + 1;
+    }
+    std::u32string head = text.substr(0, std::size_t(characters - 3) - (text.size() - tail));
+    while (!head.empty() && head.back() == U' ') head.pop_back();
+    std::string out;
+    for (char32_t c : head) append_utf8(out, c);
+    out += "...";  // three points rather than an ellipsis, which some of the locales' character sets lack
+    for (std::size_t i = tail; i < text.size(); ++i) append_utf8(out, text[i]);
+    return out;
+}
+
 const char* side_name(OperationNumber n) { return operation_side(n) == Side::debit ? "Дебет" : "Кредит"; }
 
 std::string discrimination_text(const std::optional<double>& value)
@@ -90,16 +120,21 @@ std::optional<long long> period_bound(std::string_view text, bool to_its_end)
 std::string skipped_text(const ReportFigures& figures)
 {
     std::string text;
-    if (figures.skipped) {
-        text += "Пропущено строк, не похожих на строку результатов: " + std::to_string(figures.skipped) + " (";
-        text += figures.skipped > int(figures.first_skipped.size()) ? "первые номера: " : "номера: ";
-        for (std::size_t i = 0; i < figures.first_skipped.size(); ++i)
-            text += (i ? ", " : "") + std::to_string(figures.first_skipped[i]);
-        text += ").\n";
+    for (const debit_credit::SourceNotes& notes : figures.sources) {
+        // With several files each says which it is; one file is named in the heading already.
+        const std::string where = figures.sources.size() > 1 ? " в «" + notes.name + "»" : "";
+        if (notes.skipped) {
+            text += "Пропущено строк" + where + ", не похожих на строку результатов: " + std::to_string(notes.skipped) + " (";
+            text += notes.skipped > int(notes.first_skipped.size()) ? "первые номера: " : "номера: ";
+            for (std::size_t i = 0; i < notes.first_skipped.size(); ++i)
+                text += (i ? ", " : "") + std::to_string(notes.first_skipped[i]);
+            text += ").\n";
+        }
+        if (notes.cut_last_line)
+            text += "Последняя строка файла" + where
+                  + " не дописана до конца строки и не прочитана (файл, видимо, ещё пишется).\n";
     }
-    if (figures.cut_last_line)
-        text += "Последняя строка файла не дописана до конца строки и не прочитана (файл, видимо, ещё пишется).\n";
-    return text;
+    return text + debit_credit::duplicates_text(figures);
 }
 
 std::string bin_label(int bin)
@@ -109,7 +144,7 @@ std::string bin_label(int bin)
 
 std::string padded(const std::string& utf8, int width, bool right_aligned)
 {
-    const int length = int(decode_utf8(utf8).size());
+    const int length = characters_in(utf8);
     if (length >= width) return utf8;
     const std::string blanks(std::size_t(width - length), ' ');
     return right_aligned ? blanks + utf8 : utf8 + blanks;
@@ -122,8 +157,14 @@ std::string wrapped(const std::string& utf8, int width)
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t end = utf8.find(' ', at);
         if (end == std::string::npos) end = utf8.size();
-        const std::string word = utf8.substr(at, end - at);
-        const int word_length = int(decode_utf8(word).size());
+        std::string word = utf8.substr(at, end - at);
+        // A dash never starts a line: it goes with the word before it.
+        while (end + 1 < utf8.size() && utf8.compare(end + 1, 3, "—") == 0
+               && (end + 4 >= utf8.size() || utf8[end + 4] == ' ')) {
+            word += " —";
+            end += 4;
+        }
+        const int word_length = characters_in(word);
         if (length && length + 1 + word_length > width) {
             out += line + "\n";
             line.clear();
@@ -136,12 +177,42 @@ std::string wrapped(const std::string& utf8, int width)
     return line.empty() ? out : out + line + "\n";
 }
 
-std::string discrimination_note()
+std::string discrimination_note(const ReportFigures& f)
 {
-    return "Различение — корреляция между верным ответом на операцию и числом верных ответов на остальные 53 "
-           "по законченным проходам (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых). "
-           "Показано, когда законченных проходов не меньше "
-         + std::to_string(discrimination_min_drills) + " и ответы на операцию, и остальные результаты различаются.";
+    return "корреляция между верным ответом на операцию и числом верных ответов на "
+           "остальные 53 (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых), по одному "
+           "законченному проходу каждого студента: "
+         + std::string(f.attempts == debit_credit::Attempts::all ? "первому" : "выбранному --attempts")
+         + "; таких проходов " + std::to_string(f.discrimination_drills) + ". Показана, когда их не меньше "
+         + std::to_string(f.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
+}
+
+std::string attempts_text(Attempts attempts)
+{
+    switch (attempts) {
+    case Attempts::all: break;
+    case Attempts::first: return "первый законченный проход студента (--attempts first)";
+    case Attempts::best: return "лучший законченный проход студента (--attempts best)";
+    case Attempts::last: return "последний законченный проход студента (--attempts last)";
+    }
+    return "все законченные проходы (--attempts all)";
+}
+
+std::string mean_and_spread_text(const ReportFigures& f)
+{
+    return "Среднее: " + (f.mean_percent ? shown_figure(*f.mean_percent, 2) : "—") + ", стандартное отклонение: "
+         + (f.spread_percent ? shown_figure(*f.spread_percent, 2) : "—");
+}
+
+std::string kr20_text(const ReportFigures& f)
+{
+    return "Надёжность теста (KR-20): " + (f.kr20 ? shown_figure(*f.kr20, 2) : "—") + ", N = " + std::to_string(f.used);
+}
+
+std::string duplicates_text(const ReportFigures& f)
+{
+    if (!f.duplicates) return "";
+    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(f.duplicates) + ".\n";
 }
 
 } // namespace debit_credit

@@ -26,6 +26,10 @@ std::string shown_percent(const std::optional<int>& right);
 // The first `characters` characters of the operation's text, "..." at the end where it was cut.
 std::string operation_start(OperationNumber n, int characters);
 
+// The operation's text in at most `characters` characters: whole where it fits, else its start, "..." and
+// its end from the account named in brackets on, which is what tells operations apart.
+std::string operation_abridged(OperationNumber n, int characters);
+
 // "Дебет" or "Кредит".
 const char* side_name(OperationNumber n);
 
@@ -49,12 +53,23 @@ std::string padded(const std::string& utf8, int width, bool right_aligned = fals
 // The text broken into lines of at most `width` characters at blanks, each with its line end.
 std::string wrapped(const std::string& utf8, int width);
 
+// Which drills the group's figures use, as the heading says it.
+std::string attempts_text(Attempts attempts);
+
+// The mean and the standard deviation, and KR-20 with its N, as both reports say them.
+std::string mean_and_spread_text(const ReportFigures& figures);
+std::string kr20_text(const ReportFigures& figures);
+
+// The lines about duplicates met in several files; empty where none.
+std::string duplicates_text(const ReportFigures& figures);
+
 // Wording shared by both reports.
 inline constexpr const char* students_note =
     "Лучший и последний — процент правильных ответов законченного прохода; «Когда» — когда окончен последний "
     "законченный; время — медиана времени законченного прохода.";
 inline constexpr const char* finished_only_note =
-    "Только законченные проходы: в прерванном не видно, какие операции он задал.";
-std::string discrimination_note();
+    "Только законченные проходы: в незаконченном не видно, какие операции он задал.";
+// What the discrimination is and when it is shown, after its name.
+std::string discrimination_note(const ReportFigures& figures);
 
 } // namespace debit_credit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/report_texts.h"
+#include "report/students_csv.h"
 #include "terminal/printable.h"
 
 namespace debit_credit {
@@ -20,7 +21,9 @@ void group(std::string& out, const ReportFigures& f)
     out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
+    out += "Для итогов: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
     out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
+    out += debit_credit::mean_and_spread_text(f) + "\n" + debit_credit::kr20_text(f) + "\n";
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
@@ -42,6 +45,11 @@ void students(std::string& out, const ReportFigures& f)
              + padded(shown_percent(s.last_right), 9, true) + "  "
              + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
              + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
+        if (s.last_wrong) {
+            const std::string missed = wrapped("неверно в последнем: " + debit_credit::operation_numbers(s.last_wrong), 74);
+            for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
+                out += "    " + missed.substr(from, end + 1 - from);
+        }
     }
     out += wrapped(students_note, 78);
 }
@@ -50,14 +58,14 @@ void operations(std::string& out, const ReportFigures& f)
 {
     out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(f.finished) + ")\n";
     out += std::string(finished_only_note) + "\n";
-    out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Различение\n";
+    out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
     for (const OperationFigures& op : f.operations) {
         const std::string facility = shown_figure(op.facility, 0) + " %";
         out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
-             + padded(operation_start(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
+             + padded(operation_abridged(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
              + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";
     }
-    out += wrapped(discrimination_note(), 78);
+    out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(f), 78);
 }
 
 } // namespace

@@ -197,7 +197,7 @@ TEST(CommandLine, Arguments)
 
 TEST(CommandLine, HelpOnATerminalLeavesItAlone)
 {
-    PtySession session({"--help"}, 50);  // the whole text, which is longer than 25 rows
+    PtySession session({"--help"}, 100);  // the whole text, which is longer than 25 rows
     ASSERT_TRUE(session.wait_exit(5000));
     EXPECT_EQ(WEXITSTATUS(session.status), 0);
     EXPECT_TRUE(session.view.contains("Стрелка влево") || session.view.contains("стрелка влево")) << session.view.dump();

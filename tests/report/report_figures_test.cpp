@@ -15,16 +15,6 @@ namespace debit_credit {
 
 namespace {
 
-std::uint64_t bits(std::initializer_list<int> numbers)
-{
-    std::uint64_t b = 0;
-    for (int n : numbers) b |= std::uint64_t(1) << (n - 1);
-    return b;
-}
-
-// Seconds of the wall clock 2026-12-22 hh:mm:ss, as RecordedDrill::ended_local counts them.
-long long at_local(int hh, int mm, int ss = 0) { return days_from_civil(2026, 12, 22) * 86400 + hh * 3600 + mm * 60 + ss; }
-
 const OperationFigures& operation(const ReportFigures& f, OperationNumber n)
 {
     for (const OperationFigures& op : f.operations)
@@ -243,46 +233,74 @@ TEST(ReportFigures, TheFilters)
     EXPECT_EQ(report_figures(file, {std::nullopt, std::nullopt, "petrov"}).students.size(), 1u);
 }
 
-TEST(ReportFigures, ThePeriodIsInTimeNotInTheWallClocksOrder)
+TEST(ReportFigures, ThePeriodIsOnTheWallClockAndNeverBackwards)
 {
-    // 09:30 in Moscow ended before 08:00 in London.
-    const std::string text = header + "2026-12-22T09:30:00+03:00,a,h,quit,1,1,1.85,5,\r\n"
-                           + "2026-12-22T08:00:00+00:00,b,h,quit,1,1,1.85,5,\r\n";
-    const ReportFigures f = report_figures(read_results(text), {});
-    EXPECT_EQ(f.first_local, at_local(9, 30));
-    EXPECT_EQ(f.last_local, at_local(8, 0));
+    // 09:30 in Moscow ended before 08:00 in London; a clock change: 02:50 summer time before 02:10 winter time.
+    // The period's ends are the wall clocks' earliest and latest, as --since and --until compare them.
+    const struct {
+        const char* name;
+        std::string lines;
+        long long first, last;
+    } cases[] = {
+        {"two offsets", "2026-12-22T09:30:00+03:00,a,h,quit,1,1,1.85,5,\r\n2026-12-22T08:00:00+00:00,b,h,quit,1,1,1.85,5,\r\n",
+         at_local(8, 0), at_local(9, 30)},
+        {"a clock change", "2026-12-22T02:50:00+03:00,a,h,quit,1,1,1.85,5,\r\n2026-12-22T02:10:00+02:00,a,h,quit,1,1,1.85,5,\r\n",
+         at_local(2, 10), at_local(2, 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportFigures f = report_figures(read_results(header + c.lines), {});
+        EXPECT_EQ(f.first_local, c.first);
+        EXPECT_EQ(f.last_local, c.last);
+    }
+}
+
+// Thirty students' drills from ten patterns, each used by three students: a correlation over a sample
+// repeated three times is the correlation over the sample.
+std::string thirty_students(const std::vector<std::vector<int>>& wrong_lists, const std::string& hour)
+{
+    std::string text = header;
+    for (int copy = 0; copy < 3; ++copy)
+        for (std::size_t i = 0; i < wrong_lists.size(); ++i) {
+            const std::vector<int>& w = wrong_lists[i];
+            std::string numbers;
+            for (int n : w) numbers += (numbers.empty() ? "" : " ") + std::to_string(n);
+            const int right = 54 - int(w.size());
+            text += "2026-12-22T" + hour + ":" + std::to_string(10 + copy) + ":" + std::to_string(10 + i) + "+03:00,s"
+                  + std::to_string(copy) + "-" + std::to_string(i) + ",lab-1,finished,54," + std::to_string(right) + ","
+                  + percentage_text(right) + ",300," + numbers + "\r\n";
+        }
+    return text;
 }
 
 TEST(ReportFigures, Discrimination)
 {
-    // Ten finished drills: five without a mistake, five wrong on 1 and 2 only. Operation 1 is answered
+    // Thirty finished drills: half without a mistake, half wrong on 1 and 2 only. Operation 1 is answered
     // right exactly by the better half, so it sorts the students perfectly: 1. Operation 3 is right for
     // everyone: no discrimination at all.
-    std::string best_half = header;
-    for (int i = 0; i < 5; ++i) best_half += finished_line("09:0" + std::to_string(i) + ":00", "s" + std::to_string(i), {});
-    for (int i = 5; i < 10; ++i) best_half += finished_line("09:0" + std::to_string(i) + ":00", "s" + std::to_string(i), {1, 2});
+    std::vector<std::vector<int>> halves(10);
+    for (int i = 5; i < 10; ++i) halves[std::size_t(i)] = {1, 2};
+    const std::string best_half = thirty_students(halves, "09");
     const ReportFigures f = report_figures(read_results(best_half), {});
+    EXPECT_EQ(f.discrimination_drills, 30);
     ASSERT_TRUE(operation(f, 1).discrimination);
     EXPECT_NEAR(*operation(f, 1).discrimination, 1.0, 1e-12);
     EXPECT_FALSE(operation(f, 3).discrimination);
     EXPECT_DOUBLE_EQ(operation(f, 3).facility, 100);
 
-    // Nine drills are too few for any of it.
-    const std::string nine = best_half.substr(0, best_half.rfind("2026-12-22T"));
-    for (const OperationFigures& op : report_figures(read_results(nine), {}).operations)
+    // Twenty-nine drills are too few for any of it.
+    const std::string fewer = best_half.substr(0, best_half.rfind("2026-12-22T"));
+    for (const OperationFigures& op : report_figures(read_results(fewer), {}).operations)
         EXPECT_FALSE(op.discrimination) << op.number;
 
     // A case worked out by hand. Operation 5 right in five drills whose score on the other 53 is
     // 50 52 50 52 51, wrong in five with 49 51 49 51 50. Means 0.5 and 50.5; the sums of products of
     // deviations: xy = 0.5*2.5 + 0.5*2.5 = 2.5, xx = 2.5, yy = 5.25 + 5.25 = 10.5;
     // r = 2.5 / sqrt(2.5 * 10.5) = 0.48795.
-    std::string mixed = header;
-    const std::initializer_list<int> wrong_lists[] = {
+    const ReportFigures m = report_figures(read_results(thirty_students({
         {40, 41, 42}, {40}, {41, 42, 43}, {43}, {40, 41},
         {5, 40, 41, 42, 43}, {5, 40, 41}, {5, 41, 42, 43, 44}, {5, 44, 45}, {5, 40, 44, 45},
-    };
-    for (int i = 0; i < 10; ++i) mixed += finished_line("10:0" + std::to_string(i) + ":00", "m" + std::to_string(i), wrong_lists[i]);
-    const ReportFigures m = report_figures(read_results(mixed), {});
+    }, "10")), {});
     ASSERT_TRUE(operation(m, 5).discrimination);
     EXPECT_NEAR(*operation(m, 5).discrimination, 0.48795, 0.00001);
     EXPECT_DOUBLE_EQ(operation(m, 5).facility, 50);

@@ -1,12 +1,24 @@
 #pragma once
 // Results files for the report's tests, small enough to work out by hand.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
 #include "quiz/results_line.h"
 
 namespace debit_credit {
+
+// The `wrong` bits of these operations: bit n - 1 for operation n.
+inline std::uint64_t bits(std::initializer_list<int> numbers)
+{
+    std::uint64_t b = 0;
+    for (int n : numbers) b |= std::uint64_t(1) << (n - 1);
+    return b;
+}
+
+// Seconds of the wall clock 2026-12-22 hh:mm:ss, as RecordedDrill::ended_local counts them.
+inline long long at_local(int hh, int mm, int ss = 0) { return days_from_civil(2026, 12, 22) * 86400 + hh * 3600 + mm * 60 + ss; }
 
 inline const std::string header = "end_time,login,host,ending,asked,right,percent,duration_s,wrong\r\n";
 
