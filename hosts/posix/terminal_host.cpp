@@ -44,6 +44,7 @@ struct TerminalHost final : Host {
     // The line mode: frames are dropped, announcements written as lines in `charset`.
     bool lines = false;
     Charset charset = Charset::utf8;
+    debit_credit::SaidLines said;
     // Lines said while the terminal was not the program's (in the background), for when it is again.
     std::string unsent_lines;
 
@@ -62,6 +63,8 @@ struct TerminalHost final : Host {
     [[noreturn]] void finish(int status, int sig, std::string_view farewell)
     {
         long long deadline = monotonic_ms() + give_back_ms;
+        // In the raw mode still, where CR LF goes out as it is.
+        if (lines && mode_entered && unsent_lines.empty()) send_until(debit_credit::end_of_lines(said), deadline);
         restore_terminal(deadline, true);
         if (!farewell.empty()) send_until(farewell, deadline);
         Ending ending{sig != 0 ? 128 + sig : status, sig};
@@ -190,7 +193,7 @@ struct TerminalHost final : Host {
     void announce(const Announcement& a) override
     {
         if (!lines) return;
-        unsent_lines += debit_credit::announcement_line(a, charset);
+        unsent_lines += debit_credit::announcement_line(said, a, charset);
         if (mode_entered) send(std::exchange(unsent_lines, {}));
     }
 
