@@ -14,6 +14,8 @@
 
 #include "terminal/renderer.h"
 
+namespace debit_credit {
+
 namespace {
 
 int counted_fd = -1;
@@ -21,16 +23,20 @@ WriteCount counts;
 
 } // namespace
 
+} // namespace debit_credit
+
 // Every write of the process comes here; the counted descriptor's are swallowed.
 extern "C" ssize_t write(int fd, const void* bytes, size_t length)
 {
-    if (fd == counted_fd && counted_fd >= 0) {
-        counts.bytes += length;
-        ++counts.writes;
+    if (fd == debit_credit::counted_fd && debit_credit::counted_fd >= 0) {
+        debit_credit::counts.bytes += length;
+        ++debit_credit::counts.writes;
         return static_cast<ssize_t>(length);
     }
     return syscall(SYS_write, fd, bytes, length);
 }
+
+namespace debit_credit {
 
 void count_writes_to(int fd)
 {
@@ -112,3 +118,5 @@ void curses_refresh(CursesTerminal* t)
 }
 
 int curses_fd(CursesTerminal* t) { return fileno(t->out); }
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 #include "console/host.h"
 #include "bench/drill_frames.h"
 
+namespace debit_credit {
+
 struct WriteCount {
     std::size_t bytes = 0;
     int writes = 0;
@@ -29,3 +31,5 @@ void curses_repaint_all(CursesTerminal* terminal);
 void curses_refresh(CursesTerminal* terminal);
 // The descriptor ncurses writes to.
 int curses_fd(CursesTerminal* terminal);
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 #include "quiz/operation_bank.h"
 #include "quiz/start_program.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Ended {};
@@ -60,7 +62,7 @@ DrillFrames record_drill_frames()
 
     open_console(host, ColorMode::standard_16);
     try {
-        start_program(0, thirtieth_then_ascending);
+        start_program({}, 0, thirtieth_then_ascending);
     } catch (const Ended&) {
     }
     // Waits in order: 0 title, 1 box, 2 label, 3 question, 4 debit, 5 credit, 6 debit, 7 warning, 8 next label.
@@ -77,3 +79,5 @@ DrillFrames record_drill_frames()
     };
     return frames;
 }
+
+} // namespace debit_credit

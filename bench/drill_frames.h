@@ -9,6 +9,8 @@
 #include "terminal/cells.h"
 #include "terminal/renderer.h"
 
+namespace debit_credit {
+
 struct Snapshot {
     Screen screen;
     int cursor_x, cursor_y;
@@ -29,3 +31,5 @@ DrillFrames record_drill_frames();
 
 // The snapshot as a frame for a terminal of `size`.
 inline Frame frame_of(const Snapshot& s, TerminalSize size) { return {s.screen, s.touched, s.cursor_x, s.cursor_y, size}; }
+
+} // namespace debit_credit

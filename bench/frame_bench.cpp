@@ -20,6 +20,8 @@
 #include "bench/program_run.h"
 #include "bench/rendered_frames.h"
 
+namespace debit_credit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -190,8 +192,11 @@ bool print_program_run(const DrillFrames& frames, const std::string& program)
 
 } // namespace
 
+} // namespace debit_credit
+
 int main(int argc, char** argv)
 {
+    using namespace debit_credit;
     const DrillFrames frames = record_drill_frames();
     if (argc > 1 && std::string(argv[1]) == "--dump") {
         // --dump [256 | truecolor | noerase]: the terminals of bench_terminals, in their order.

@@ -7,7 +7,12 @@
 #include "terminal/renderer.h"
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
+
+// Bytes the character takes in UTF-8.
+int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
 
 // A component of `wildcard` is whatever the terminal had before the frame:
 // taken as already right, so that it costs nothing.
@@ -168,3 +173,5 @@ std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, Ter
     }
     return best;
 }
+
+} // namespace debit_credit

@@ -28,6 +28,8 @@
 #include "console/host.h"
 #include "bench/drill_frames.h"
 
+namespace debit_credit {
+
 // The colours in effect on the terminal before a frame; -1 where unknown.
 struct TerminalPen {
     int fg, bg, blink;
@@ -36,3 +38,5 @@ struct TerminalPen {
 // `before` is nullptr for the first frame on a fresh terminal.
 std::size_t frame_lower_bound(const Snapshot* before, const Snapshot& after, TerminalPen pen_before, TerminalSize size,
                               ColorMode mode, bool erase = true);
+
+} // namespace debit_credit

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace debit_credit {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -151,3 +153,5 @@ std::vector<ProgramStep> run_program_in_pty(const std::string& program, const st
     close(run.master);
     return steps;
 }
+
+} // namespace debit_credit

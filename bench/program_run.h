@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace debit_credit {
+
 struct ProgramStep {
     std::string name;  // what led to it
     std::size_t bytes = 0;
@@ -22,3 +24,5 @@ std::vector<ProgramStep> run_program_in_pty(const std::string& program, const st
 // included, counted by callgrind (valgrind) in the same pseudo-terminal, the
 // question answered with `answer`; -1 when that cannot be measured here.
 long long instructions_to_title(const std::string& program, const std::string& answer);
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 #include "terminal/renderer.h"
 #include "bench/lower_bound.h"
 
+namespace debit_credit {
+
 std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, TerminalSize size, const TerminalTraits& traits)
 {
     std::vector<RenderedFrame> rendered;
@@ -21,3 +23,5 @@ std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, Termin
     }
     return rendered;
 }
+
+} // namespace debit_credit

@@ -12,6 +12,8 @@
 #include "console/host.h"
 #include "bench/drill_frames.h"
 
+namespace debit_credit {
+
 // What the terminal host writes once, with the first frame: the modes of a
 // terminal that answered nothing (the cursor hidden), the start-up query, a
 // question and no part of a frame, left out.
@@ -53,3 +55,5 @@ std::vector<RenderedFrame> render_drill_frames(const DrillFrames& frames, Termin
 // host's, the same for any renderer, and the bound does not count it.
 inline double bound_ratio(const RenderedFrame& frame) { return double(frame.bytes.size()) / double(frame.bound); }
 inline bool within_bound_limit(const RenderedFrame& frame) { return bound_ratio(frame) <= bound_limit; }
+
+} // namespace debit_credit

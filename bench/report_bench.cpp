@@ -20,6 +20,8 @@
 
 #include "quiz/results_line.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Run {
@@ -97,8 +99,11 @@ void report(const char* what, std::vector<Run> runs)
 
 } // namespace
 
+} // namespace debit_credit
+
 int main(int argc, char** argv)
 {
+    using namespace debit_credit;
     const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     const std::string dir = std::filesystem::temp_directory_path() / ("report-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

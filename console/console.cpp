@@ -7,6 +7,10 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
+namespace debit_credit {
+
+// Global because the console is one per process, as the PC's text screen
+// was: every call of console.h draws on it without being handed it.
 Console console_model;
 
 namespace {
@@ -184,8 +188,6 @@ void write_line_end()
     end_on_break();
     line_feed();
 }
-
-namespace debit_credit {
 
 void announce(const Announcement& announcement) { terminal_link.host->announce(announcement); }
 

@@ -12,6 +12,8 @@
 #include "terminal/terminal_traits.h"
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Absolute cells, inclusive.
 struct Window {
     int left, top, right, bottom;
@@ -56,8 +58,6 @@ void write_line_end();
 // A code point as it is kept in a cell: one that a terminal shows in exactly
 // one column, or '?' in its place.
 char32_t displayable(char32_t ch);
-
-namespace debit_credit {
 
 // Hands the host what the screen just drawn means (Host::announce); nothing
 // is sent to the terminal for it.

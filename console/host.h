@@ -9,6 +9,8 @@
 
 #include "terminal/terminal_size.h"
 
+namespace debit_credit {
+
 // How the process is about to end.
 struct Ending {
     int status;  // the exit status, or 128 + signal
@@ -107,3 +109,5 @@ protected:
         if (auto hook = std::exchange(before_ending, nullptr)) hook(ending);
     }
 };
+
+} // namespace debit_credit

@@ -4,6 +4,10 @@
 #include <string>
 #include <utility>
 
+namespace debit_credit {
+
+// Global for the console's sake: console.cpp, keys.cpp and pause.cpp all
+// reach the one host the console is open on through it.
 HostLink terminal_link;
 
 namespace {
@@ -37,3 +41,5 @@ bool take_input(long long deadline_ms)
     if (repaint) terminal_link.shown.valid = false;
     return repaint || !input.empty();
 }
+
+} // namespace debit_credit

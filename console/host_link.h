@@ -7,6 +7,8 @@
 #include "terminal/renderer.h"
 #include "console/host.h"
 
+namespace debit_credit {
+
 struct HostLink {
     Host* host = nullptr;
     KeyDecoder keys;
@@ -23,3 +25,5 @@ extern HostLink terminal_link;
 // all but Esc. True when the wait brought anything: key bytes or a repaint
 // (a host that reports a repaint reads nothing in that call).
 bool take_input(long long deadline_ms);
+
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 #include "console/host_link.h"
 #include "console/program_end.h"
 
+namespace debit_credit {
+
 std::uint8_t read_key()
 {
     end_on_break();
@@ -45,3 +47,5 @@ void flush_keys()
     terminal_link.host->discard_input();
     clear_keys(terminal_link.keys);
 }
+
+} // namespace debit_credit

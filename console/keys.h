@@ -6,6 +6,8 @@
 
 #include "terminal/key_codes.h"
 
+namespace debit_credit {
+
 // Waits for a key; an arrow gives key_extended and, on the next call, its scan code.
 std::uint8_t read_key();
 
@@ -20,3 +22,5 @@ KeyPress read_key_press();
 // Drops every pending key: those decoded, those whose bytes are still
 // arriving, and those that reached the terminal but were not yet taken in.
 void flush_keys();
+
+} // namespace debit_credit

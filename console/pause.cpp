@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "console/host_link.h"
 
+namespace debit_credit {
+
 void pause_ms(int n)
 {
     long long deadline = terminal_link.host->now_ms() + n;
@@ -14,3 +16,5 @@ void pause_ms(int n)
 }
 
 long long clock_ms() { return terminal_link.host->now_ms(); }
+
+} // namespace debit_credit

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace debit_credit {
+
 // Time as the drill sees it: the host's clock, and pauses that drop the keys
 // typed meanwhile.
 
@@ -10,3 +13,5 @@ long long clock_ms();
 // at its end is finished by flush_keys without yielding a key). A Ctrl-C cuts the
 // wait short and is acted on by the next write or key read.
 void pause_ms(int n);
+
+} // namespace debit_credit

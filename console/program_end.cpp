@@ -4,6 +4,8 @@
 
 #include "console/host_link.h"
 
+namespace debit_credit {
+
 void end_program(int status, std::string_view farewell)
 {
     terminal_link.host->end(status, farewell);
@@ -18,3 +20,5 @@ void end_on_break()
     clear_keys(terminal_link.keys);
     end_program(255, "^C\n");
 }
+
+} // namespace debit_credit

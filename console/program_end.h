@@ -5,6 +5,8 @@
 
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Gives the terminal back, drops type-ahead, writes `farewell` on the
 // restored terminal and ends the process with `status`. The screen is left as
 // last presented.
@@ -17,3 +19,5 @@ void set_before_ending(void (*hook)(Ending& ending));
 // The break check, made before every write and key read: a pending Ctrl-C
 // drops the keys, writes "^C" and a line end and ends with status 255.
 void end_on_break();
+
+} // namespace debit_credit

@@ -13,6 +13,8 @@
 #include "terminal/renderer.h"
 #include "console/console.h"
 
+namespace debit_credit {
+
 namespace {
 
 void fail(const char* what, int line)
@@ -71,8 +73,11 @@ static_assert(sizeof(Cell) == 8, "cells are compared as bytes");
 
 } // namespace
 
+} // namespace debit_credit
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace debit_credit;
     static QuietHost host;
     open_console(host, ColorMode::standard_16);
     Input in{data, size};

@@ -12,6 +12,8 @@
 
 #include "terminal/key_decoder.h"
 
+namespace debit_credit {
+
 namespace {
 
 void fail(const char* what, int line)
@@ -31,9 +33,12 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 
 } // namespace
 
+} // namespace debit_credit
+
 // Input: records of [delay in ms][length][bytes...].
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace debit_credit;
     KeyDecoder decoder;
     std::string stream;  // every byte fed
     long long now = 0;

@@ -15,6 +15,8 @@
 #include "report/results_reader.h"
 #include "report/text_report.h"
 
+namespace debit_credit {
+
 namespace {
 
 void fail(const char* what, int line)
@@ -34,8 +36,11 @@ bool only_line_ends_among_controls(const std::string& text)
 
 } // namespace
 
+} // namespace debit_credit
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace debit_credit;
     static const bool loaded = (load_bank(), true);
     (void)loaded;
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,8 @@
 
 #include "terminal/charset.h"
 
+namespace debit_credit {
+
 // Takes the locale's character classes from the environment (once) and
 // names their character set. The C and POSIX locales give UTF-8, as does a
 // locale that is not installed and spells no set in its name (ru_RU); one
@@ -22,3 +24,5 @@ extern const char* const charset_unusable_line;
 
 // Writes a UTF-8 text to `to` in the locale's character set.
 void put_text(std::FILE* to, std::string_view utf8);
+
+} // namespace debit_credit

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <thread>
 
+namespace debit_credit {
+
 namespace {
 
+// Global because the close handler sets it on a thread of its own while the
+// main thread may be in a wait; atomic for that.
 std::atomic<long long> cut_off{-1};
 
 } // namespace
@@ -48,3 +52,5 @@ long long lock_clock_ms()
 void cut_lock_waits(int ms_from_now) { cut_off.store(lock_clock_ms() + ms_from_now); }
 
 long long lock_wait_cut_off() { return cut_off.load(); }
+
+} // namespace debit_credit

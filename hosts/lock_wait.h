@@ -4,7 +4,10 @@
 // each time, until a deadline on a monotonic clock. One rule for every
 // platform's results file; the clock is passed in, so it is tested as a table.
 
+#include <cerrno>
 #include <functional>
+
+namespace debit_credit {
 
 struct LockWait {
     long long deadline_ms;  // on the caller's clock
@@ -19,8 +22,9 @@ LockWait start_lock_wait(long long now_ms, int limit_ms, long long cut_off_ms = 
 // never past the deadline. 0 once the deadline is reached: give up.
 int next_lock_pause(LockWait& wait, long long now_ms);
 
-// What an attempt returns while the other program still holds the file.
-constexpr int lock_busy = -1;
+// What an attempt returns while the other program still holds the file: an
+// errno value like every other result of the hosts' file operations.
+constexpr int lock_busy = EWOULDBLOCK;
 
 // Runs `attempt` until it returns anything but lock_busy (0 or an errno
 // value), or returns ETIMEDOUT once `wait` is over. The deadline is looked at
@@ -36,3 +40,5 @@ void cut_lock_waits(int ms_from_now);
 
 // The cut-off in force on lock_clock_ms(), or -1.
 long long lock_wait_cut_off();
+
+} // namespace debit_credit

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 
+#include "hosts/report_files.h"
 #include "hosts/system_reason.h"
+
+namespace debit_credit {
 
 std::string results_failure_reason(int error)
 {
@@ -27,3 +30,15 @@ std::string results_failure_reason(int error)
     }
     return std::string("ошибка ") + std::to_string(error) + " (" + system_reason(error) + ")";
 }
+
+std::string reading_failure_reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return "нет права на чтение";
+    case ENOENT: return "нет такого файла";
+    }
+    return results_failure_reason(error);
+}
+
+} // namespace debit_credit

@@ -4,19 +4,23 @@
 
 #include <string>
 
+namespace debit_credit {
+
 struct ResultsFile {
     std::string path;
     int fd = -1;
     bool open_at_end = false;  // held by another program at start-up: opened by the append
 };
 
+// The file operations of every host return 0, or the errno value of what
+// failed (results_failure_reason gives it in words).
+
 // Opens `path` for appending, creating it (mode 0666 less the umask) if it
 // does not exist. Refuses a symbolic link as the last part of the path and
-// anything that is not a regular file. Returns "" on success, otherwise
-// the reason in a few Russian words. On Windows a regular file the user may
+// anything that is not a regular file. Returns 0 or an errno value. On Windows a regular file the user may
 // write that another program holds unshared is accepted unopened
 // (open_at_end); the append then waits for it as for the lock.
-std::string open_results_file(ResultsFile& file, const std::string& path);
+int open_results_file(ResultsFile& file, const std::string& path);
 
 // Appends `line` in one write, preceded by `header` when the file is empty,
 // under an advisory lock on the whole file, then syncs it to the disk. When
@@ -31,3 +35,5 @@ constexpr int lock_wait_ms = 5000;
 
 // The reason for an errno value, in a few Russian words.
 std::string results_failure_reason(int error);
+
+} // namespace debit_credit

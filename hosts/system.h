@@ -9,13 +9,13 @@
 #include "terminal/terminal_traits.h"
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Takes over the terminal: raw keys (signals from keys kept), the alternate
 // screen, handlers that give the terminal back on every way out. Returns
 // nullptr, after a line on standard error, when standard input or output is
 // not a terminal.
 Host* open_terminal_host();
-
-namespace debit_credit {
 
 // Takes over the terminal for the line mode (hosts/line_mode.h): raw keys and
 // every way out as open_terminal_host, but nothing of the screen's: not one
@@ -25,8 +25,6 @@ Host* open_line_host();
 // False where the terminal cannot place the cursor (TERM=dumb, a terminfo
 // entry without cup): the drill then takes the line mode by itself.
 bool terminal_places_cursor();
-
-} // namespace debit_credit
 
 // The arguments after the program's name, in UTF-8 (on Windows taken from the
 // wide command line, since argv there is in the ANSI code page).
@@ -43,3 +41,5 @@ std::string computer_name();
 // Cyrillic) and what it answered the host's own start-up question (true
 // colour, synchronized output).
 TerminalTraits host_terminal_traits();
+
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 
 #include "hosts/locale_charset.h"
 
+namespace debit_credit {
+
 std::string system_reason(int error)
 {
     // Takes the locale first. The C library translates into the character
@@ -11,3 +13,5 @@ std::string system_reason(int error)
     const Charset charset = locale_charset().value_or(Charset::utf8);
     return decode_text(charset, std::strerror(error));
 }
+
+} // namespace debit_credit

@@ -17,6 +17,8 @@
 #include "quiz/start_program.h"
 #include "report/run_report.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr const char* usage =
@@ -63,7 +65,8 @@ constexpr const char* usage =
     "  --until ДАТА     2026-12-22T09:00, местное время) или по неё включительно.\n"
     "  --login ИМЯ      только проходы пользователя ИМЯ.\n"
     "  --html СТРАНИЦА  записать отчёт в СТРАНИЦУ HTML с диаграммами вместо\n"
-    "                   вывода; страница ни на что не ссылается, печатается на A4.\n"
+    "                   вывода («-» — в стандартный вывод); страница ни на что\n"
+    "                   не ссылается, печатается на A4.\n"
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
     "KOI8-U, CP1251, CP866 или ISO-8859-5.\n"
@@ -90,11 +93,11 @@ struct Request {
 };
 
 // The options: the name, the value it takes (said as "после --results нужно
-// имя файла"; nullptr for none) and what it sets.
+// имя файла"; nullptr for none) and how it stores that in the request.
 struct Option {
     std::string_view name;
-    const char* value;
-    void (*take)(Request&, const std::string& value);
+    const char* value_wanted;
+    void (*store)(Request&, const std::string& value);
 };
 
 void ask_for(Request& request, Request::Text text)
@@ -153,19 +156,19 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::string name(option->name);
         std::string value;
         if (equals != std::string::npos) value = argument.substr(equals + 1);
-        else if (option->value && i + 1 < arguments.size()) value = arguments[++i];
-        if (!option->value && equals != std::string::npos) {
+        else if (option->value_wanted && i + 1 < arguments.size()) value = arguments[++i];
+        if (!option->value_wanted && equals != std::string::npos) {
             fault(name + " не принимает значения");
             continue;
         }
-        if (option->value && value.empty()) {
-            fault("после " + name + " " + option->value);
+        if (option->value_wanted && value.empty()) {
+            fault("после " + name + " " + option->value_wanted);
             continue;
         }
         const bool again = std::find(given.begin(), given.end(), option->name) != given.end();
-        if (again && option->value) fault(name + " задан дважды");
+        if (again && option->value_wanted) fault(name + " задан дважды");
         given.push_back(option->name);
-        option->take(request, value);
+        option->store(request, value);
     }
     return request;
 }
@@ -215,19 +218,25 @@ int run_command_line(int argc, char** argv)
                          "см. debit-credit --help\n");
         return 2;
     }
-    drill_record.review = request.review;
+    DrillOptions drill;
+    drill.review = request.review;
     if (request.results) {
         // Before the terminal is taken: a student should not do the drill for nothing.
-        if (std::string why = open_results_file(drill_record.results, *request.results); !why.empty()) {
-            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: " + why + "\n");
+        ResultsDestination destination;
+        if (int error = open_results_file(destination.file, *request.results)) {
+            put_text(stderr, "debit-credit: файл результатов «" + printable(*request.results) + "»: "
+                                 + results_failure_reason(error) + "\n");
             return 1;
         }
-        drill_record.keep_results = true;
-        identify_student();
+        destination.login = login_name();
+        destination.host = computer_name();
+        drill.results = destination;
     }
     const bool lines = request.plain || !debit_credit::terminal_places_cursor();
     Host* host = lines ? debit_credit::open_line_host() : open_terminal_host();
     if (!host) return 1;
     open_console(*host, host_terminal_traits());
-    start_program(time_of_day_ms());
+    start_program(drill, time_of_day_ms());
 }
+
+} // namespace debit_credit

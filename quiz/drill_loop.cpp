@@ -8,13 +8,15 @@
 #include "quiz/question.h"
 #include "quiz/review.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The results line as the final screen appears; a line that could not be
 // written is said on it, under the result.
 void save_finished_drill()
 {
-    if (!drill_record.keep_results) return;
+    if (!drill_record.options.results) return;
     present_screen();  // the result is shown even while the file is waited for
     if (save_results(DrillEnding::finished) == 0) return;
     set_background(red);
@@ -58,7 +60,7 @@ void run_drill(const QuestionOrder& order)
     debit_credit::announce_result();
     save_finished_drill();
     wait_for_right_arrow();
-    if (drill_record.review) show_review(drill_record.mistakes);
+    if (drill_record.options.review) show_review(drill_record.mistakes);
     leave_program();
 }
 
@@ -74,3 +76,5 @@ void wait_for_right_arrow()
         if (press.scan == scan_right_arrow) return;
     }
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 
 #include "quiz/question_order.h"
 
+namespace debit_credit {
+
 // Asks the 54 questions of `order`, shows the percentage of right answers,
 // waits for the right arrow, shows the review of the mistakes where it was
 // asked for, and ends the program.
@@ -10,3 +12,5 @@
 
 // The continue prompt on row 25: returns after the right arrow; Esc ends the program.
 void wait_for_right_arrow();
+
+} // namespace debit_credit

@@ -3,7 +3,8 @@
 #include "console/pause.h"
 #include "console/program_end.h"
 #include "hosts/locale_charset.h"
-#include "hosts/system.h"
+
+namespace debit_credit {
 
 DrillRecord drill_record;
 
@@ -12,7 +13,7 @@ namespace {
 // The last thing before the process ends: the drill's line, if nothing saved it yet.
 void save_on_ending(Ending& ending)
 {
-    if (!drill_record.keep_results || drill_record.asked == 0) return;
+    if (!drill_record.options.results || drill_record.asked == 0) return;
     if (!drill_record.saved) {
         bool quit = ending.signal == 0 && ending.status == 0;
         save_results(quit ? DrillEnding::quit : DrillEnding::broken_off);
@@ -25,14 +26,9 @@ void save_on_ending(Ending& ending)
 
 } // namespace
 
-void identify_student()
+void begin_record(const DrillOptions& options, std::time_t wall_now)
 {
-    drill_record.login = login_name();
-    drill_record.host = computer_name();
-}
-
-void begin_record(std::time_t wall_now)
-{
+    drill_record.options = options;
     drill_record.started_wall = wall_now;
     drill_record.started_ms = clock_ms();
     drill_record.asked = drill_record.right = 0;
@@ -53,19 +49,20 @@ void record_answer(OperationNumber n, bool right)
 
 int save_results(DrillEnding ending)
 {
-    if (!drill_record.keep_results) return 0;
+    if (!drill_record.options.results) return 0;
+    ResultsDestination& destination = *drill_record.options.results;
     const long long elapsed_ms = clock_ms() - drill_record.started_ms;
     DrillResult result{};
     result.ended = drill_record.started_wall + std::time_t((elapsed_ms + 500) / 1000);
-    result.login = drill_record.login;
-    result.host = drill_record.host;
+    result.login = destination.login;
+    result.host = destination.host;
     result.ending = ending;
     result.asked = drill_record.asked;
     result.right = drill_record.right;
     result.duration_s = (elapsed_ms + 500) / 1000;
     for (const Mistake& m : drill_record.mistakes) result.wrong.push_back(m.operation);
     drill_record.saved = true;
-    drill_record.save_error = append_results(drill_record.results, results_header(), results_line(result));
+    drill_record.save_error = append_results(destination.file, results_header(), results_line(result));
     return drill_record.save_error;
 }
 
@@ -73,3 +70,5 @@ std::string not_saved_text()
 {
     return "Результат не записан в файл: " + results_failure_reason(drill_record.save_error);
 }
+
+} // namespace debit_credit

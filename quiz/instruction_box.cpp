@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "quiz/announcements.h"
 
+namespace debit_credit {
+
 void show_instruction_box()
 {
     set_window(10, 2, 70, 6);
@@ -17,3 +19,5 @@ void show_instruction_box()
     write_text("повлияет данная операция?");
     debit_credit::announce_instruction();
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "console/program_end.h"
 
+namespace debit_credit {
+
 void leave_program()
 {
     set_background(black);
@@ -11,3 +13,5 @@ void leave_program()
     present_screen();
     end_program(0);
 }
+
+} // namespace debit_credit

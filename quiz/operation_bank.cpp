@@ -2,9 +2,13 @@
 
 #include "terminal/utf8.h"
 
-OperationBank bank;
+namespace debit_credit {
 
 namespace {
+
+// Global because every question and the report read the texts by number:
+// filled once by load_bank, read only after.
+OperationBank bank;
 
 constexpr OperationNumber last_debit = 26;
 
@@ -96,3 +100,5 @@ const std::string& operation_text(OperationNumber n) { return bank.entries[n - 1
 int operation_length(OperationNumber n) { return bank.entries[n - 1].length; }
 
 Side operation_side(OperationNumber n) { return n <= last_debit ? Side::debit : Side::credit; }
+
+} // namespace debit_credit

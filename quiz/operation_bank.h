@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace debit_credit {
+
 // 1-54.
 using OperationNumber = int;
 
@@ -21,8 +23,6 @@ struct OperationBank {
     Operation entries[operation_count];  // [n - 1]
 };
 
-extern OperationBank bank;
-
 // Fills the bank from the built-in texts.
 void load_bank();
 
@@ -34,3 +34,5 @@ Side operation_side(OperationNumber n);
 
 // Characters in a UTF-8 text.
 int character_count(const std::string& utf8);
+
+} // namespace debit_credit

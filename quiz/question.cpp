@@ -8,6 +8,8 @@
 #include "quiz/leave_program.h"
 #include "quiz/write_wrapped.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int label_ms = 2000;
@@ -38,6 +40,9 @@ void clear_rows(int first, int last)
     }
 }
 
+namespace {
+
+// The two answer boxes on row 18 and the marker cell between them.
 void draw_selector(Choice choice)
 {
     set_text_color(white);
@@ -60,6 +65,8 @@ void draw_selector(Choice choice)
         move_to(37, 18);
     }
 }
+
+} // namespace
 
 bool ask_question(OperationNumber n)
 {
@@ -125,3 +132,5 @@ bool ask_question(OperationNumber n)
     clear_rows(21, 22);
     return right;
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 
 #include "quiz/operation_bank.h"
 
+namespace debit_credit {
+
 enum class Choice { none, debit, credit };
 
 // Announces operation n, lets the student mark debit or credit and confirm
@@ -13,5 +15,4 @@ bool ask_question(OperationNumber n);
 // Clears rows first..last of the full screen in the current background.
 void clear_rows(int first, int last);
 
-// The two answer boxes on row 18 and the marker cell between them.
-void draw_selector(Choice choice);
+} // namespace debit_credit

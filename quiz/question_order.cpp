@@ -3,8 +3,12 @@
 #include <chrono>
 #include <random>
 
+namespace debit_credit {
+
 namespace {
 
+// Global: seed_random seeds it from the clock and every drill of the process
+// draws from it, so that a new drill gets a new order.
 std::mt19937 generator;
 
 } // namespace
@@ -50,3 +54,5 @@ void shuffle_order(QuestionOrder& order, int n, const RandomBelow& draw)
         }
     }
 }
+
+} // namespace debit_credit

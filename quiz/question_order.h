@@ -6,6 +6,8 @@
 
 #include "quiz/operation_bank.h"
 
+namespace debit_credit {
+
 // The operations in the order they are asked: element k - 1 is question k.
 using QuestionOrder = std::vector<OperationNumber>;
 
@@ -26,3 +28,5 @@ int random_below(int r);
 // n - 1, ..., 2, each taking the t-th number still free; the last one left
 // needs no draw.
 void shuffle_order(QuestionOrder& order, int n, const RandomBelow& draw = random_below);
+
+} // namespace debit_credit

@@ -8,6 +8,8 @@
 #include "quiz/announcements.h"
 #include "quiz/leave_program.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int first_entry_row = 6;
@@ -63,6 +65,9 @@ const char* keys_hint(int page, int pages)
 
 int review_pages(int count) { return count <= review_page_size ? 1 : (count + review_page_size - 1) / review_page_size; }
 
+namespace {
+
+// Draws page `page` (1-based) of the review.
 void draw_review_page(const std::vector<Mistake>& mistakes, int page)
 {
     const int count = static_cast<int>(mistakes.size());
@@ -88,6 +93,8 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page)
     debit_credit::announce_prompt(keys_hint(page, pages));
 }
 
+} // namespace
+
 void show_review(const std::vector<Mistake>& mistakes)
 {
     const int pages = review_pages(static_cast<int>(mistakes.size()));
@@ -104,3 +111,5 @@ void show_review(const std::vector<Mistake>& mistakes)
         if (press.scan == scan_left_arrow && page > 1) draw_review_page(mistakes, --page);
     }
 }
+
+} // namespace debit_credit

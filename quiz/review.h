@@ -6,15 +6,16 @@
 
 #include "quiz/drill_record.h"
 
+namespace debit_credit {
+
 // Mistakes on one page, three rows each, from row 6 to row 23.
 constexpr int review_page_size = 6;
 
 // Pages the review of `count` mistakes takes; one when there is none.
 int review_pages(int count);
 
-// Draws page `page` (1-based) of the review.
-void draw_review_page(const std::vector<Mistake>& mistakes, int page);
-
 // Pages through the review: the right arrow goes on and, on the last page,
 // ends the program; the left arrow goes back; Esc ends the program at once.
 [[noreturn]] void show_review(const std::vector<Mistake>& mistakes);
+
+} // namespace debit_credit

@@ -12,18 +12,20 @@
 #include "quiz/question_order.h"
 #include "quiz/title_screen.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr int instruction_ms = 8000;
 
 } // namespace
 
-void start_program(long long clock_ms, const RandomBelow& draw)
+void start_program(const DrillOptions& options, long long clock_ms, const RandomBelow& draw)
 {
     seed_random(clock_ms);
     load_bank();
     show_title_screen(11, 8);
-    begin_record(std::time(nullptr));
+    begin_record(options, std::time(nullptr));
     set_background(green);
     clear_window();
     show_instruction_box();
@@ -34,3 +36,5 @@ void start_program(long long clock_ms, const RandomBelow& draw)
     set_window(1, 1, screen_columns, screen_rows);
     run_drill(order);
 }
+
+} // namespace debit_credit

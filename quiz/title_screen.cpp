@@ -4,6 +4,8 @@
 #include "quiz/announcements.h"
 #include "quiz/drill_loop.h"
 
+namespace debit_credit {
+
 // Seven letters, each seven cells wide so that a blank column always
 // separates neighbours, even the last two, which stand one column closer.
 const std::uint8_t banner[banner_glyphs * glyph_rows] = {
@@ -30,10 +32,15 @@ const std::uint8_t banner[banner_glyphs * glyph_rows] = {
     0b1100'0110, 0b1100'0110, 0b1100'0110, 0b0111'1100,
 };
 
+namespace {
+
+// Column of bit b (1-8) of glyph g (1-7); the last glyph sits one column closer.
 int banner_column(int left, int g, int b)
 {
     return left + 9 * (g - 1) + (b - 1) - (g == banner_glyphs ? 1 : 0);
 }
+
+} // namespace
 
 void show_title_screen(int left, int top)
 {
@@ -80,3 +87,5 @@ void show_title_screen(int left, int top)
     debit_credit::announce_title();
     wait_for_right_arrow();
 }
+
+} // namespace debit_credit

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace debit_credit {
+
 constexpr int banner_glyphs = 7;
 constexpr int glyph_rows = 9;
 
@@ -14,5 +16,4 @@ extern const std::uint8_t banner[banner_glyphs * glyph_rows];
 // returns after the right arrow; Esc ends the program.
 void show_title_screen(int left, int top);
 
-// Column of bit b (1-8) of glyph g (1-7); the last glyph sits one column closer.
-int banner_column(int left, int g, int b);
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 #include "terminal/utf8.h"
 #include "console/console.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Characters first..last, 1-based and inclusive.
@@ -37,3 +39,5 @@ void write_wrapped(int x0, int y, int xmax, std::string_view utf8)
         write_characters(text, i, length);
     }
 }
+
+} // namespace debit_credit

@@ -1,13 +1,13 @@
 #include "report/html_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "quiz/results_line.h"
 #include "report/report_texts.h"
 #include "terminal/printable.h"
+
+namespace debit_credit {
 
 namespace {
 
@@ -37,8 +37,6 @@ std::string number(double value)
 
 std::string cell(const std::string& html, bool text = false) { return text ? "<td class=\"text\">" + html + "</td>" : "<td>" + html + "</td>"; }
 
-std::string percent_or_dash(const std::optional<int>& right) { return right ? percentage_text(*right) : "—"; }
-
 void group(std::string& out, const ReportFigures& f)
 {
     out += "<p>Период: " + clock_text(*f.first_local) + " — " + clock_text(*f.last_local) + "</p>\n";
@@ -46,7 +44,7 @@ void group(std::string& out, const ReportFigures& f)
     out += "<p>Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")</p>\n";
     if (f.median_percent)
-        out += "<p>Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "</p>\n";
+        out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
 }
 
 // Ten bars, one for each tenth of the percentage; the fullest is 150 pixels tall.
@@ -82,7 +80,7 @@ void students(std::string& out, const ReportFigures& f)
            "<th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th></tr>\n";
     for (const StudentFigures& s : f.students)
         out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
-             + cell(percent_or_dash(s.best_right)) + cell(percent_or_dash(s.last_right))
+             + cell(shown_percent(s.best_right)) + cell(shown_percent(s.last_right))
              + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
              + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—") + "</tr>\n";
     out += "</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
@@ -111,7 +109,7 @@ void facility_chart(std::string& out, const ReportFigures& f)
         const int x = facility_chart_left + (n - 1) * facility_bar_step;
         out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - h) + "\" width=\"" + std::to_string(facility_bar_width)
              + "\" height=\"" + number(h) + "\" fill=\"" + bar_colour + "\"><title>" + std::to_string(n) + ": "
-             + number(std::round(facility[std::size_t(n)])) + " %</title></rect>\n";
+             + shown_figure(facility[std::size_t(n)], 0) + " %</title></rect>\n";
         if (n == 1 || n % 5 == 0 || n == operation_count)
             out += "<text x=\"" + std::to_string(x + facility_bar_width / 2) + "\" y=\"" + std::to_string(base + 13)
                  + "\" font-size=\"9\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
@@ -129,7 +127,7 @@ void operations(std::string& out, const ReportFigures& f)
     for (const OperationFigures& op : f.operations)
         out += "<tr>" + cell(std::to_string(op.number)) + cell(side_name(op.number), true)
              + cell(markup_escaped(operation_text(op.number)), true) + cell(std::to_string(op.wrong))
-             + cell(number(std::round(op.facility))) + cell(discrimination_text(op.discrimination)) + "</tr>\n";
+             + cell(shown_figure(op.facility, 0)) + cell(discrimination_text(op.discrimination)) + "</tr>\n";
     out += "</table>\n<p class=\"note\">" + markup_escaped(discrimination_note()) + "</p>\n";
 }
 
@@ -175,3 +173,5 @@ std::string html_report(const ReportFigures& f, const std::string& source, const
     }
     return out + "</body>\n</html>\n";
 }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 
 #include "report/report_figures.h"
 
+namespace debit_credit {
+
 // As the text report: `source` names the file read, `selection` the drills taken (or is empty).
 std::string html_report(const ReportFigures& figures, const std::string& source, const std::string& selection);
 
@@ -21,3 +23,5 @@ std::string html_text(std::string_view text);
 // on `facility_chart_base`; bar n stands at facility_chart_left + (n - 1) * facility_bar_step.
 constexpr int facility_chart_width = 640, facility_chart_height = 200, facility_chart_base = 215;
 constexpr int facility_chart_left = 44, facility_bar_step = 11, facility_bar_width = 8;
+
+} // namespace debit_credit

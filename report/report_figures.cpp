@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+namespace debit_credit {
+
 namespace {
 
 // The median of values (sorted here); the mean of the two middle ones for an even count.
@@ -122,3 +124,5 @@ ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& fil
                      [](const OperationFigures& a, const OperationFigures& b) { return a.wrong > b.wrong; });
     return figures;
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 #include "quiz/operation_bank.h"
 #include "report/results_reader.h"
 
+namespace debit_credit {
+
 // Which drills the report is about; each bound on the wall clock the line shows.
 struct ReportFilter {
     std::optional<long long> since_local, until_local;  // inclusive, seconds as RecordedDrill::ended_local
@@ -59,3 +61,5 @@ inline int histogram_bin(int right) { return right * histogram_bins / operation_
 
 // The correlation of x with y; nothing where either does not vary.
 std::optional<double> correlation(const std::vector<double>& x, const std::vector<double>& y);
+
+} // namespace debit_credit

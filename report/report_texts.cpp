@@ -2,24 +2,12 @@
 
 #include <cstdio>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
 #include "terminal/utf8.h"
 
-namespace {
+namespace debit_credit {
 
-// The date of a day counted from 1970-01-01.
-void civil_from_days(long long days, int& year, int& month, int& day)
-{
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long day_of_era = days - era * 146097;
-    const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const long long mp = (5 * day_of_year + 2) / 153;
-    day = int(day_of_year - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(year_of_era + era * 400 + (month <= 2));
-}
+namespace {
 
 long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
@@ -35,10 +23,9 @@ bool two_digits(std::string_view text, std::size_t at, int most, int& value)
 std::string clock_text(long long local)
 {
     const long long days = floor_div(local, 86400), second_of_day = local - days * 86400;
-    int year, month, day;
-    civil_from_days(days, year, month, day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", year, month, day, int(second_of_day / 3600),
+    const debit_credit::CivilDate date = debit_credit::civil_from_days(days);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", date.year, date.month, date.day, int(second_of_day / 3600),
                   int(second_of_day / 60 % 60));
     return text;
 }
@@ -53,12 +40,9 @@ std::string duration_text(long long seconds)
     return text;
 }
 
-std::string two_decimals(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
+std::string shown_figure(double value, int decimals) { return debit_credit::rounded_figure(value, decimals); }
+
+std::string shown_percent(const std::optional<int>& right) { return right ? shown_figure(percent_of(*right), 2) : "—"; }
 
 std::string operation_start(OperationNumber n, int characters)
 {
@@ -78,9 +62,8 @@ const char* side_name(OperationNumber n) { return operation_side(n) == Side::deb
 
 std::string discrimination_text(const std::optional<double>& value)
 {
-    if (!value) return "—";
-    // No "-0.00": a value that rounds to nothing says nothing either way.
-    return two_decimals(*value > -0.005 && *value < 0.005 ? 0.0 : *value);
+    // No "-0.00" (rounded_figure never gives it): a value that rounds to nothing says nothing either way.
+    return value ? shown_figure(*value, 2) : "—";
 }
 
 std::optional<long long> period_bound(std::string_view text, bool to_its_end)
@@ -92,10 +75,8 @@ std::optional<long long> period_bound(std::string_view text, bool to_its_end)
         || !two_digits(text, 5, 12, month) || text[7] != '-' || !two_digits(text, 8, 31, day) || month < 1 || day < 1)
         return std::nullopt;
     const int year = century * 100 + year_in;
-    const long long first = days_from_civil(year, month, 1);
-    const long long next = month == 12 ? days_from_civil(year + 1, 1, 1) : days_from_civil(year, month + 1, 1);
-    if (day > next - first) return std::nullopt;
-    long long local = (first + day - 1) * 86400;
+    if (!debit_credit::is_civil_date(year, month, day)) return std::nullopt;
+    long long local = days_from_civil(year, month, day) * 86400;
     if (text.size() == 10) return to_its_end ? local + 86399 : local;
     if ((text[10] != 'T' && text[10] != ' ') || !two_digits(text, 11, 23, hour) || text[13] != ':'
         || !two_digits(text, 14, 59, minute))
@@ -162,3 +143,5 @@ std::string discrimination_note()
            "Показано, когда законченных проходов не меньше "
          + std::to_string(discrimination_min_drills) + " и ответы на операцию, и остальные результаты различаются.";
 }
+
+} // namespace debit_credit

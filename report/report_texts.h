@@ -9,14 +9,19 @@
 #include "quiz/operation_bank.h"
 #include "report/report_figures.h"
 
+namespace debit_credit {
+
 // A wall clock (RecordedDrill::ended_local) as "2026-12-22 09:05".
 std::string clock_text(long long local);
 
 // Seconds as "5:07", or "1:02:03" from an hour on.
 std::string duration_text(long long seconds);
 
-// Two decimals, as the final screen shows a percentage.
-std::string two_decimals(double value);
+// Every figure the report shows, rounded by the one rule (half away from zero) to `decimals` places.
+std::string shown_figure(double value, int decimals);
+
+// A number of right answers as its percentage of 54, two decimals; "—" where there is none.
+std::string shown_percent(const std::optional<int>& right);
 
 // The first `characters` characters of the operation's text, "..." at the end where it was cut.
 std::string operation_start(OperationNumber n, int characters);
@@ -51,3 +56,5 @@ inline constexpr const char* students_note =
 inline constexpr const char* finished_only_note =
     "Только законченные проходы: в прерванном не видно, какие операции он задал.";
 std::string discrimination_note();
+
+} // namespace debit_credit

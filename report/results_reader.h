@@ -2,12 +2,13 @@
 // A results file read back: its drills, and what in it was not a drill.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "quiz/results_line.h"
+#include "quiz/results_format.h"
+
+namespace debit_credit {
 
 // One line of the file, as the report needs it.
 struct RecordedDrill {
@@ -38,16 +39,4 @@ constexpr std::size_t skipped_lines_kept = 5;
 // writes none that does, and a stray quote then spoils one line, not the rest.
 RecordedDrills read_results(std::string_view text);
 
-// A text field as the program wrote it, back to what it was: a leading
-// apostrophe before = + - @ taken away, then \\, \e and \xNN undone.
-std::string unescaped_field(std::string_view field);
-
-// "YYYY-MM-DDTHH:MM:SS+HH:MM" into its two clocks; false where it does not parse.
-bool parse_end_time(std::string_view text, long long& utc, long long& local);
-
-// Opens a file named in UTF-8 with fopen's `mode` (on Windows by its wide
-// name, so that a Cyrillic path works); nullptr, errno set, where it cannot.
-std::FILE* open_named_file(const std::string& path, const char* mode);
-
-// Reads a whole file into `text`. Empty on success, else why it could not be read.
-std::string read_whole_file(const std::string& path, std::string& text);
+} // namespace debit_credit

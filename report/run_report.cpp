@@ -2,14 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#ifdef _WIN32
-#include <filesystem>
-#include <system_error>
-#else
-#include <sys/stat.h>
-#endif
 
 #include "hosts/locale_charset.h"
+#include "hosts/report_files.h"
 #include "hosts/results_file.h"
 #include "hosts/system_reason.h"
 #include "quiz/operation_bank.h"
@@ -18,8 +13,8 @@
 #include "report/results_reader.h"
 #include "report/text_report.h"
 #include "terminal/printable.h"
-#ifdef _WIN32
-#endif
+
+namespace debit_credit {
 
 namespace {
 
@@ -29,31 +24,10 @@ int failed(const std::string& what, const std::string& why)
     return 1;
 }
 
-// Writes the page whole; empty on success, else why not.
-std::string write_page(const std::string& path, const std::string& page)
+int usage_error(const std::string& what)
 {
-    errno = 0;
-    std::FILE* out = open_named_file(path, "wb");
-    if (!out) return results_failure_reason(errno);
-    const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
-    int error = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (!closed && written) error = errno;
-    if (!written || !closed) return results_failure_reason(error ? error : EIO);
-    return "";
-}
-
-// The two names are one file that exists (the page would overwrite the results).
-bool same_file(const std::string& one, const std::string& other)
-{
-#ifdef _WIN32
-    const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
-    std::error_code error;
-    return std::filesystem::equivalent(path(one), path(other), error);
-#else
-    struct stat a {}, b {};
-    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-#endif
+    put_text(stderr, "debit-credit: " + what + "; см. debit-credit --help\n");
+    return 2;
 }
 
 } // namespace
@@ -74,33 +48,32 @@ int run_report(const ReportRequest& request)
         if (!b.given) continue;
         b.bound = period_bound(*b.given, b.to_its_end);
         if (!b.bound) {
-            put_text(stderr, std::string("debit-credit: после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                                 + printable(*b.given) + "»\n");
-            return 2;
+            return usage_error(std::string("после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                               + printable(*b.given) + "»");
         }
         selection += (selection.empty() ? "" : ", ") + std::string(b.words) + printable(*b.given);
     }
+    if (filter.since_local && filter.until_local && *filter.since_local > *filter.until_local)
+        return usage_error("--since «" + printable(*request.since) + "» позже --until «" + printable(*request.until) + "»");
     if (request.login) {
         filter.login = *request.login;
         selection += (selection.empty() ? "" : ", ") + std::string("студент ") + printable(*request.login);
     }
 
-    if (request.html && same_file(*request.html, request.results)) {
-        put_text(stderr, "debit-credit: страница отчёта «" + printable(*request.html)
-                             + "» — это сам файл результатов; см. debit-credit --help\n");
-        return 2;
-    }
+    using namespace debit_credit;
+    if (request.html && *request.html != standard_output_name && names_one_file(*request.html, request.results))
+        return usage_error("страница отчёта «" + printable(*request.html) + "» — это сам файл результатов");
 
     load_bank();
     std::string text;
-    if (std::string why = read_whole_file(request.results, text); !why.empty())
-        return failed("файл результатов «" + printable(request.results) + "»", why);
+    if (int error = read_regular_file(request.results, [&text](std::string_view piece) { text.append(piece); }))
+        return failed("файл результатов «" + printable(request.results) + "»", reading_failure_reason(error));
     const ReportFigures figures = report_figures(read_results(text), filter);
     text = std::string();  // the drills are read; the text is no longer needed
 
     if (request.html) {
-        if (std::string why = write_page(*request.html, html_report(figures, request.results, selection)); !why.empty())
-            return failed("страница отчёта «" + printable(*request.html) + "»", why);
+        if (int error = write_output_file(*request.html, html_report(figures, request.results, selection)))
+            return failed("страница отчёта «" + printable(*request.html) + "»", results_failure_reason(error));
         return 0;
     }
     errno = 0;
@@ -108,3 +81,5 @@ int run_report(const ReportRequest& request)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
 }
+
+} // namespace debit_credit

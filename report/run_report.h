@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace debit_credit {
+
 struct ReportRequest {
     std::string results;                          // the file to read
     std::optional<std::string> since, until;      // as given: a date, or a date and a time
@@ -14,3 +16,5 @@ struct ReportRequest {
 // Does it all; returns the exit status: 0, 1 (a file not read or not written,
 // after one line on standard error), 2 (a date that does not parse).
 int run_report(const ReportRequest& request);
+
+} // namespace debit_credit

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-#include "quiz/results_line.h"
 #include "report/report_texts.h"
 #include "terminal/printable.h"
+
+namespace debit_credit {
 
 namespace {
 
 constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
 constexpr int text_width = 36;        // characters of an operation's text
-
-std::string percent_or_dash(const std::optional<int>& right) { return right ? percentage_text(*right) : "—"; }
 
 void group(std::string& out, const ReportFigures& f)
 {
@@ -21,7 +20,7 @@ void group(std::string& out, const ReportFigures& f)
     out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
-    out += "Медиана процента правильных ответов законченных проходов: " + two_decimals(*f.median_percent) + "\n";
+    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
@@ -39,8 +38,8 @@ void students(std::string& out, const ReportFigures& f)
     out += padded("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
     for (const StudentFigures& s : f.students) {
         out += padded(printable(s.login), login_width) + " " + padded(std::to_string(s.drills), 8, true) + " "
-             + padded(std::to_string(s.finished), 9, true) + " " + padded(percent_or_dash(s.best_right), 7, true) + " "
-             + padded(percent_or_dash(s.last_right), 9, true) + "  "
+             + padded(std::to_string(s.finished), 9, true) + " " + padded(shown_percent(s.best_right), 7, true) + " "
+             + padded(shown_percent(s.last_right), 9, true) + "  "
              + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
              + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
     }
@@ -53,8 +52,7 @@ void operations(std::string& out, const ReportFigures& f)
     out += std::string(finished_only_note) + "\n";
     out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Различение\n";
     for (const OperationFigures& op : f.operations) {
-        char facility[16];
-        std::snprintf(facility, sizeof facility, "%.0f %%", op.facility);
+        const std::string facility = shown_figure(op.facility, 0) + " %";
         out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
              + padded(operation_start(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
              + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";
@@ -78,3 +76,5 @@ std::string text_report(const ReportFigures& figures, const std::string& source,
         out += "\nЗаконченных проходов нет: статистики по операциям нет.\n";
     return out;
 }
+
+} // namespace debit_credit

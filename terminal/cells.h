@@ -5,6 +5,8 @@
 
 #include "terminal/colors.h"
 
+namespace debit_credit {
+
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 
@@ -30,3 +32,5 @@ struct Screen {
     Cell& at(int column, int row) { return cells[row - 1][column - 1]; }
     const Cell& at(int column, int row) const { return cells[row - 1][column - 1]; }
 };
+
+} // namespace debit_credit

@@ -4,15 +4,17 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 // The characters of bytes 0x80-0xFF; 0 where the byte is no character (a C1
 // control or unassigned). Bytes below 0x80 are ASCII in every set.
-struct HighHalf {
+struct HighByteTable {
     char32_t of[128];
 };
 
-constexpr HighHalf koi8_r = {{
+constexpr HighByteTable koi8_r = {{
     0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
     0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
     0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
@@ -41,13 +43,13 @@ constexpr Remapped koi8_u_differences[] = {
     {0xB4, 0x0404}, {0xB6, 0x0406}, {0xB7, 0x0407}, {0xBD, 0x0490},  // Є І Ї Ґ
 };
 
-constexpr HighHalf koi8_u = [] {
-    HighHalf table = koi8_r;
+constexpr HighByteTable koi8_u = [] {
+    HighByteTable table = koi8_r;
     for (const Remapped& cell : koi8_u_differences) table.of[cell.byte - 0x80] = cell.ch;
     return table;
 }();
 
-constexpr HighHalf cp1251 = {{
+constexpr HighByteTable cp1251 = {{
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -66,7 +68,7 @@ constexpr HighHalf cp1251 = {{
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 }};
 
-constexpr HighHalf cp866 = {{
+constexpr HighByteTable cp866 = {{
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
     0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
     0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
@@ -85,7 +87,7 @@ constexpr HighHalf cp866 = {{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 }};
 
-constexpr HighHalf iso8859_5 = {{
+constexpr HighByteTable iso8859_5 = {{
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
@@ -104,7 +106,7 @@ constexpr HighHalf iso8859_5 = {{
     0x0458, 0x0459, 0x045A, 0x045B, 0x045C, 0x00A7, 0x045E, 0x045F,
 }};
 
-const HighHalf& high_half(Charset charset)
+const HighByteTable& high_byte_table(Charset charset)
 {
     switch (charset) {
     case Charset::koi8_r: return koi8_r;
@@ -125,7 +127,7 @@ const CyrillicBytes& cyrillic_bytes()
     static const CyrillicBytes bytes = [] {
         CyrillicBytes made;
         for (Charset charset : {Charset::koi8_r, Charset::koi8_u, Charset::cp1251, Charset::cp866, Charset::iso8859_5}) {
-            const HighHalf& table = high_half(charset);
+            const HighByteTable& table = high_byte_table(charset);
             for (int k = 0; k < 128; ++k)
                 if (table.of[k] >= 0x400 && table.of[k] < 0x500)
                     made.of[static_cast<int>(charset)][table.of[k] - 0x400] = static_cast<unsigned char>(0x80 + k);
@@ -149,7 +151,7 @@ char look_alike(char32_t ch)
 }
 
 // The canonical spelling: upper case, without '-', '_' and blanks.
-std::string squeezed(std::string_view name)
+std::string canonical_codeset_name(std::string_view name)
 {
     std::string out;
     for (char c : name)
@@ -161,7 +163,7 @@ std::string squeezed(std::string_view name)
 
 std::optional<Charset> charset_named(std::string_view codeset)
 {
-    const std::string name = squeezed(codeset);
+    const std::string name = canonical_codeset_name(codeset);
     if (name == "UTF8" || name.empty() || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII")
         return Charset::utf8;
     if (name == "KOI8R") return Charset::koi8_r;
@@ -186,7 +188,7 @@ std::string_view encode_character(Charset charset, char32_t ch, char (&buffer)[4
         if (byte != 0) buffer[0] = static_cast<char>(byte);
         return {buffer, 1};
     }
-    const HighHalf& table = high_half(charset);
+    const HighByteTable& table = high_byte_table(charset);
     for (int k = 0; k < 128; ++k)
         if (table.of[k] == ch) buffer[0] = static_cast<char>(0x80 + k);
     return {buffer, 1};
@@ -204,7 +206,7 @@ std::string encode_text(Charset charset, std::string_view utf8)
 std::string decode_text(Charset charset, std::string_view bytes)
 {
     if (charset == Charset::utf8) return std::string(bytes);
-    const HighHalf& table = high_half(charset);
+    const HighByteTable& table = high_byte_table(charset);
     std::string out;
     char buffer[4];
     for (char byte : bytes) {
@@ -214,3 +216,5 @@ std::string decode_text(Charset charset, std::string_view bytes)
     }
     return out;
 }
+
+} // namespace debit_credit

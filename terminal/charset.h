@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace debit_credit {
+
 enum class Charset { utf8, koi8_r, koi8_u, cp1251, cp866, iso8859_5 };
 
 // The character set a locale's codeset name (nl_langinfo(CODESET), or the
@@ -25,3 +27,5 @@ std::string encode_text(Charset charset, std::string_view utf8);
 
 // Bytes in the set back to UTF-8 (a byte that is no character becomes U+FFFD).
 std::string decode_text(Charset charset, std::string_view bytes);
+
+} // namespace debit_credit

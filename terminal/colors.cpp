@@ -1,5 +1,7 @@
 #include "terminal/colors.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Rgb {
@@ -55,9 +57,10 @@ constexpr Nearest256 nearest_table = [] {
     return table;
 }();
 
-} // namespace
-
+// The xterm 256-colour index nearest to the classic VGA colour.
 int nearest_256(int color) { return nearest_table.index[color & 15]; }
+
+} // namespace
 
 int terminal_color(ColorMode mode, int color)
 {
@@ -103,3 +106,5 @@ const ColorCodes& color_codes(ColorMode mode)
     static const ColorCodes exact = make_codes(ColorMode::true_color);
     return mode == ColorMode::true_color ? exact : mode == ColorMode::indexed_256 ? indexed : standard;
 }
+
+} // namespace debit_credit

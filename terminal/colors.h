@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace debit_credit {
+
 enum Color {
     black, blue, green, cyan, red, magenta, brown, light_grey,
     dark_grey, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white
@@ -14,9 +16,6 @@ constexpr int blinking_black = 128;
 // How a terminal is given the palette's colours: as its 16 standard colours,
 // as the nearest of its 256-colour palette, or as the exact VGA values.
 enum class ColorMode { standard_16, indexed_256, true_color };
-
-// The xterm 256-colour index nearest to the classic VGA colour.
-int nearest_256(int color);
 
 // A colour given by its red, green and blue, as terminal_color reports it.
 constexpr int rgb_color(int r, int g, int b) { return 1 << 24 | r << 16 | g << 8 | b; }
@@ -32,3 +31,5 @@ struct ColorCodes {
     std::string background[8];
 };
 const ColorCodes& color_codes(ColorMode mode);
+
+} // namespace debit_credit

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace debit_credit {
+
 // Decimal digits of n >= 0.
 inline int digits(int n)
 {
@@ -142,13 +144,15 @@ template <class Sink> void select_graphic_rendition(Sink& out, const SgrParamete
 }
 
 // DECSET / DECRST: CSI ? n h sets, CSI ? n l resets DEC private mode n.
-template <class Sink> void private_mode(Sink& out, int mode, bool on)
+template <class Sink> void private_mode_sequence(Sink& out, int mode, char final_byte)
 {
     out.put(csi);
     out.put('?');
     out.put_number(mode);
-    out.put(on ? 'h' : 'l');
+    out.put(final_byte);
 }
+template <class Sink> void set_private_mode(Sink& out, int mode) { private_mode_sequence(out, mode, 'h'); }
+template <class Sink> void reset_private_mode(Sink& out, int mode) { private_mode_sequence(out, mode, 'l'); }
 
 // DEC private modes the program sets.
 constexpr int cursor_visible_mode = 25;            // DECTCEM
@@ -171,7 +175,8 @@ constexpr int cursor_blinking_underline = 3;
 
 // The progressive keyboard enhancement protocol: push flags 1 (disambiguate
 // escape codes: Esc, and Ctrl with a letter, sent as CSI u keys), pop them.
-template <class Sink> void keyboard_disambiguate(Sink& out, bool on) { out.put(on ? "\x1b[>1u" : "\x1b[<u"); }
+template <class Sink> void push_keyboard_disambiguation(Sink& out) { out.put("\x1b[>1u"); }
+template <class Sink> void pop_keyboard_flags(Sink& out) { out.put("\x1b[<u"); }
 
 // The start-up questions: the keyboard protocol's flags (CSI ? u), the
 // cursor's shape (DECRQSS for DECSCUSR), whether synchronized update is known
@@ -182,3 +187,5 @@ constexpr std::string_view cursor_style_query = "\x1bP$q q\x1b\\";
 constexpr std::string_view synchronized_output_query = "\x1b[?2026$p";
 constexpr std::string_view version_query = "\x1b[>0q";
 constexpr std::string_view sentinel_query = "\x1b[c";
+
+} // namespace debit_credit

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+namespace debit_credit {
+
 constexpr std::uint8_t key_extended = 0;
 constexpr std::uint8_t key_enter = 13;
 constexpr std::uint8_t key_esc = 27;
 
 constexpr std::uint8_t scan_left_arrow = 75;
 constexpr std::uint8_t scan_right_arrow = 77;
+
+} // namespace debit_credit

@@ -2,6 +2,8 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr char esc = '\x1b';
@@ -374,3 +376,5 @@ void clear_keys(KeyDecoder& decoder)
     decoder.cleared_bytes = decoder.pending.size();
     decoder.controls.clear();
 }
+
+} // namespace debit_credit

@@ -15,6 +15,8 @@
 
 #include "terminal/key_codes.h"
 
+namespace debit_credit {
+
 // A lone Esc is told from the start of a sequence by this much silence.
 constexpr long long esc_timeout_ms = 50;
 // A paste or a control string that stops without its end mark is given up
@@ -73,3 +75,5 @@ long long key_deadline(const KeyDecoder& decoder);
 // (its remaining bytes are consumed, but it yields nothing). A paste or
 // control string in progress is still dropped to its end.
 void clear_keys(KeyDecoder& decoder);
+
+} // namespace debit_credit

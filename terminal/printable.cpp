@@ -4,6 +4,8 @@
 
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Bytes of the whole multi-byte UTF-8 character at `at`; 0 where none starts
@@ -47,3 +49,4 @@ std::string printable(std::string_view text)
     return out;
 }
 
+} // namespace debit_credit

@@ -4,6 +4,8 @@
 
 #include "terminal/control_sequences.h"
 
+namespace debit_credit {
+
 namespace {
 
 struct Pen {
@@ -157,7 +159,7 @@ struct FrameWriter {
     // Puts the cursor on terminal cell (x, y) of console row `row`, either by
     // a move or, when cheaper, by writing again the unchanged cells before it.
     // Both ways are priced up to and including the colour change `target` needs.
-    void reach(int x, int y, int row, const Cell& target)
+    void move_cursor_to(int x, int y, int row, const Cell& target)
     {
         const int from = shown.cursor_x;
         if (from == x && shown.cursor_y == y) return;
@@ -256,7 +258,7 @@ struct FrameWriter {
                 continue;
             }
             const int x = view.left + column - 1;
-            reach(x, y, row, want);
+            move_cursor_to(x, y, row, want);
             if (want.ch != U' ') {
                 draw_cell(emit, pen, want);
                 written_up_to(x, y);
@@ -310,52 +312,81 @@ std::string small_terminal_notice(TerminalSize size)
          + std::to_string(size.rows) + ".";
 }
 
+namespace {
+
+// The notice of a terminal too small for the console, drawn once per size.
+std::string render_small_terminal(ShownTerminal& shown, TerminalSize size, bool repaint)
+{
+    std::string out;
+    if (!repaint) return out;
+    Emitter emit{out};
+    shown.valid = true;
+    shown.size = size;
+    shown.pen_fg = shown.pen_bg = shown.pen_blink = -1;
+    shown.cursor_x = shown.cursor_y = -1;
+    select_graphic_rendition(emit, {});
+    erase_display(emit);
+    cursor_position(emit, 0, 0);
+    out += encode_text(shown.charset, small_terminal_notice(size));
+    return out;
+}
+
+// Erases the whole terminal for a frame drawn afresh and notes what it then
+// shows; returns the pen the erase leaves.
+Pen erase_for_repaint(std::string& out, ShownTerminal& shown, const Frame& frame, const View& view,
+                      const ColorCodes& codes)
+{
+    Emitter emit{out};
+    shown.valid = true;
+    shown.size = frame.size;
+    shown.cursor_x = shown.cursor_y = -1;
+    if (shown.background_erase) {
+        // Everything erased on the background most of the screen has.
+        const int background = clearing_background(frame.screen, view, frame.size);
+        const Cell blank{U' ', light_grey, static_cast<std::uint8_t>(background), false};
+        select_graphic_rendition(emit, reset_parts(blank, codes));
+        erase_display(emit);
+        for (auto& row : shown.screen.cells)
+            for (Cell& cell : row) cell = blank;
+        return {-1, blank.bg, 0};
+    }
+    // Erased cells show the default colour, which is no colour of the palette: every cell is written.
+    select_graphic_rendition(emit, {});
+    erase_display(emit);
+    for (auto& row : shown.screen.cells)
+        for (Cell& cell : row) cell = {U' ', light_grey, unknown_background, false};
+    return {-1, -1, 0};
+}
+
+// The frame between the synchronized-update marks, which make the terminal
+// show it at once instead of as it comes.
+std::string in_synchronized_update(const std::string& frame)
+{
+    std::string framed;
+    Emitter marks{framed};
+    framed.reserve(frame.size() + 16);
+    set_private_mode(marks, synchronized_update_mode);
+    framed += frame;
+    reset_private_mode(marks, synchronized_update_mode);
+    return framed;
+}
+
+} // namespace
+
 std::string render_frame(ShownTerminal& shown, const Frame& frame)
 {
     const TerminalSize size = frame.size;
     const View view = view_of(size);
     const bool repaint = !shown.valid || size.columns != shown.size.columns || size.rows != shown.size.rows;
+    if (!view.fits) return render_small_terminal(shown, size, repaint);
+
     const ColorCodes& codes = color_codes(shown.mode);
     std::string out;
-    Emitter emit{out};
-
-    if (!view.fits) {
-        if (!repaint) return out;
-        shown.valid = true;
-        shown.size = size;
-        shown.pen_fg = shown.pen_bg = shown.pen_blink = -1;
-        shown.cursor_x = shown.cursor_y = -1;
-        select_graphic_rendition(emit, {});
-        erase_display(emit);
-        cursor_position(emit, 0, 0);
-        out += encode_text(shown.charset, small_terminal_notice(size));
-        return out;
-    }
-
     Pen pen{shown.pen_fg, shown.pen_bg, shown.pen_blink};
     std::uint32_t touched_rows = frame.touched_rows;
     if (repaint) {
-        shown.valid = true;
-        shown.size = size;
-        shown.cursor_x = shown.cursor_y = -1;
+        pen = erase_for_repaint(out, shown, frame, view, codes);
         touched_rows = all_rows;
-        if (shown.background_erase) {
-            // Everything erased on the background most of the screen has.
-            const Cell blank{U' ', light_grey, static_cast<std::uint8_t>(clearing_background(frame.screen, view, size)),
-                             false};
-            select_graphic_rendition(emit, reset_parts(blank, codes));
-            erase_display(emit);
-            pen = {-1, blank.bg, 0};
-            for (auto& row : shown.screen.cells)
-                for (Cell& cell : row) cell = blank;
-        } else {
-            // Erased cells show the default colour, which is no colour of the palette: every cell is written.
-            select_graphic_rendition(emit, {});
-            erase_display(emit);
-            pen = {-1, -1, 0};
-            for (auto& row : shown.screen.cells)
-                for (Cell& cell : row) cell = {U' ', light_grey, unknown_background, false};
-        }
     }
     if (touched_rows != 0) out.reserve(512);
 
@@ -370,6 +401,7 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
     // The cursor stays where the console has it; on row 1 of a 24-row terminal, as near as it can.
     const int x = view.left + frame.cursor_x - 1;
     const int y = view.top + (frame.cursor_y < view.first_row ? 0 : frame.cursor_y - view.first_row);
+    Emitter emit{out};
     move_cursor(emit, shown.cursor_x, shown.cursor_y, x, y);
     shown.cursor_x = x;
     shown.cursor_y = y;
@@ -377,14 +409,8 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame)
     shown.pen_bg = writer.pen.bg;
     shown.pen_blink = writer.pen.blink;
 
-    if (shown.synchronized_output && out.size() > sync_frame_bytes) {
-        std::string framed;
-        Emitter marks{framed};
-        framed.reserve(out.size() + 16);
-        private_mode(marks, synchronized_update_mode, true);
-        framed += out;
-        private_mode(marks, synchronized_update_mode, false);
-        out = std::move(framed);
-    }
+    if (shown.synchronized_output && out.size() > sync_frame_bytes) return in_synchronized_update(out);
     return out;
 }
+
+} // namespace debit_credit

@@ -15,6 +15,8 @@
 #include "terminal/colors.h"
 #include "terminal/terminal_size.h"
 
+namespace debit_credit {
+
 // Frames longer than this are wrapped in synchronized-update marks, on a
 // terminal that holds the screen for them; a shorter one reaches the
 // terminal in one read anyway.
@@ -62,3 +64,5 @@ std::string render_frame(ShownTerminal& shown, const Frame& frame);
 
 // The notice for a terminal smaller than 80x24.
 std::string small_terminal_notice(TerminalSize size);
+
+} // namespace debit_credit

@@ -1,5 +1,7 @@
 #include "terminal/startup_answers.h"
 
+namespace debit_credit {
+
 namespace {
 
 constexpr char esc = '\x1b';
@@ -39,70 +41,90 @@ bool under_way(Part part)
 
 std::string_view held_bytes(Part part) { return part == Part::esc ? "\x1b" : part == Part::csi ? "\x1b[" : ""; }
 
+// Reads the first byte of `rest` on in the answer under way, or after an Esc
+// or CSI held: true when it belongs to the answer (`part` then says how far
+// the answer is); false when it is no part of one (`part` is then what is
+// held, if anything).
+bool read_on_answer(Part& part, std::string_view rest, bool& owed)
+{
+    const char c = rest[0];
+    if (part == Part::string_esc) {
+        if (c == '\\') {  // ST: the control string is over
+            part = Part::nothing;
+            return true;
+        }
+        part = Part::esc;  // any other Esc cuts the string off and begins something new
+    }
+    if (part == Part::esc && c == '[') {
+        part = Part::csi;
+        return true;
+    }
+    if (part == Part::esc && c == 'P' && string_answer_goes_on(rest)) {
+        part = Part::string;
+        return true;
+    }
+    if (part == Part::csi && (c == '?' || c == '>')) {
+        part = c == '?' ? Part::csi_answer : Part::csi_secondary;
+        return true;
+    }
+    if (part == Part::string) {
+        if (c == esc) {
+            part = Part::string_esc;
+            return true;
+        }
+        if (c >= 0x20 && c <= 0x7E) return true;
+        // A control byte is no part of an answer: a key broke it off.
+        part = Part::nothing;
+    }
+    if (part == Part::csi_answer || part == Part::csi_secondary) {
+        if (parameter_byte(c)) return true;
+        const bool sentinel = part == Part::csi_answer && c == 'c';
+        part = Part::nothing;
+        if (final_byte(c)) {
+            if (sentinel) owed = false;  // nothing more is coming
+            return true;
+        }
+    }
+    return false;
+}
+
+// With no answer under way: the start of an answer at `rest`, or a bare Esc
+// or CSI at the very end held back while an answer is owed, or a key's byte,
+// appended to `keys`. Returns how many bytes of `rest` it took.
+std::size_t begin_answer_or_key(Part& part, std::string_view rest, std::string& keys, bool owed)
+{
+    const char c = rest[0];
+    if (c == esc && csi_answer_begins(rest)) {
+        part = rest[2] == '?' ? Part::csi_answer : Part::csi_secondary;
+        return 3;
+    }
+    if (c == esc && string_answer_begins(rest) && rest.size() > 1) {
+        part = Part::string;
+        return 2;
+    }
+    if (c == esc && owed && (rest == "\x1b" || rest == "\x1b[")) {
+        part = rest.size() == 1 ? Part::esc : Part::csi;
+        return rest.size();
+    }
+    keys += c;
+    return 1;
+}
+
 // Runs `bytes` through the answer reader from `part`: bytes of answers are
 // dropped, the rest appended to `keys`. A bare Esc or CSI at the very end
 // is held back while an answer is owed; one held from before counts as the
 // start of an answer only when the next bytes go on as one.
 Part take_answers(Part part, std::string_view bytes, std::string& keys, bool& owed)
 {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (part == Part::string_esc) {
-            if (c == '\\') {  // ST: the control string is over
-                part = Part::nothing;
-                continue;
-            }
-            part = Part::esc;  // any other Esc cuts the string off and begins something new
-        }
-        if (part == Part::esc && c == '[') {
-            part = Part::csi;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (read_on_answer(part, bytes.substr(i), owed)) {
+            ++i;
             continue;
-        }
-        if (part == Part::esc && c == 'P' && string_answer_goes_on(bytes.substr(i))) {
-            part = Part::string;
-            continue;
-        }
-        if (part == Part::csi && (c == '?' || c == '>')) {
-            part = c == '?' ? Part::csi_answer : Part::csi_secondary;
-            continue;
-        }
-        if (part == Part::string) {
-            if (c == esc) {
-                part = Part::string_esc;
-                continue;
-            }
-            if (c >= 0x20 && c <= 0x7E) continue;
-            // A control byte is no part of an answer: a key broke it off.
-            part = Part::nothing;
-        }
-        if (part == Part::csi_answer || part == Part::csi_secondary) {
-            if (parameter_byte(c)) continue;
-            const bool sentinel = part == Part::csi_answer && c == 'c';
-            part = Part::nothing;
-            if (final_byte(c)) {
-                if (sentinel) owed = false;  // nothing more is coming
-                continue;
-            }
         }
         // A held Esc or CSI that goes on as no answer does was typed: a key.
         keys += held_bytes(part);
         part = Part::nothing;
-        const std::string_view rest = bytes.substr(i);
-        if (c == esc && csi_answer_begins(rest)) {
-            part = rest[2] == '?' ? Part::csi_answer : Part::csi_secondary;
-            i += 2;
-            continue;
-        }
-        if (c == esc && string_answer_begins(rest) && rest.size() > 1) {
-            part = Part::string;
-            i += 1;
-            continue;
-        }
-        if (c == esc && owed && (rest == "\x1b" || rest == "\x1b[")) {
-            part = rest.size() == 1 ? Part::esc : Part::csi;
-            break;
-        }
-        keys += c;
+        i += begin_answer_or_key(part, bytes.substr(i), keys, owed);
     }
     return part;
 }
@@ -241,3 +263,5 @@ void end_startup_wait(StartupReading& reading, long long now_ms)
     reading.filter.owed = !reading.answers.complete;
     reading.filter.until_ms = now_ms + late_answer_ms;
 }
+
+} // namespace debit_credit

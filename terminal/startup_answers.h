@@ -17,6 +17,8 @@
 
 #include "terminal/control_sequences.h"
 
+namespace debit_credit {
+
 // The longest the start-up waits for the answers, in all.
 constexpr long long startup_wait_ms = 100;
 // For this long after the wait, answers that come late are still taken out of the input.
@@ -91,3 +93,5 @@ void take_startup_bytes(StartupReading& reading, std::string_view bytes, long lo
 
 // The wait is over at `now_ms`: late answers are looked for from here on.
 void end_startup_wait(StartupReading& reading, long long now_ms);
+
+} // namespace debit_credit

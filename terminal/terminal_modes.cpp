@@ -5,6 +5,8 @@
 
 #include "terminal/control_sequences.h"
 
+namespace debit_credit {
+
 namespace {
 
 void copy_into(char* to, std::uint8_t& size, std::size_t room, const std::string& bytes)
@@ -30,8 +32,8 @@ void add_private_mode(EnteredModes& modes, int number, std::string restore_first
 {
     std::string enter, restore = std::move(restore_first);
     Emitter entering{enter}, restoring{restore};
-    private_mode(entering, number, true);
-    private_mode(restoring, number, false);
+    set_private_mode(entering, number);
+    reset_private_mode(restoring, number);
     add_mode(modes, enter, restore);
 }
 
@@ -52,12 +54,15 @@ void add_cursor_mode(EnteredModes& modes, const CursorRule& rule)
 {
     std::string enter, restore;
     Emitter entering{enter}, restoring{restore};
-    private_mode(entering, cursor_visible_mode, !rule.hidden);
+    if (rule.hidden)
+        reset_private_mode(entering, cursor_visible_mode);
+    else
+        set_private_mode(entering, cursor_visible_mode);
     if (rule.underline) {
         cursor_shape(entering, cursor_blinking_underline);
         cursor_shape(restoring, rule.own_shape);
     }
-    private_mode(restoring, cursor_visible_mode, true);
+    set_private_mode(restoring, cursor_visible_mode);
     add_mode(modes, enter, restore);
 }
 
@@ -65,7 +70,7 @@ void add_synchronized_output(EnteredModes& modes)
 {
     std::string restore;
     Emitter restoring{restore};
-    private_mode(restoring, synchronized_update_mode, false);
+    reset_private_mode(restoring, synchronized_update_mode);
     add_mode(modes, {}, restore);
 }
 
@@ -73,8 +78,8 @@ void add_keyboard_disambiguation(EnteredModes& modes)
 {
     std::string enter, restore;
     Emitter entering{enter}, restoring{restore};
-    keyboard_disambiguate(entering, true);
-    keyboard_disambiguate(restoring, false);
+    push_keyboard_disambiguation(entering);
+    pop_keyboard_flags(restoring);
     add_mode(modes, enter, restore);
 }
 
@@ -91,3 +96,5 @@ std::string restoring_bytes(const EnteredModes& modes)
     for (int k = modes.count; k-- > 0;) bytes += modes.mode[k].restoring();
     return bytes;
 }
+
+} // namespace debit_credit

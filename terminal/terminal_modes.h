@@ -12,6 +12,8 @@
 
 #include "terminal/startup_answers.h"
 
+namespace debit_credit {
+
 struct EnteredMode {
     char enter[24];
     char restore[32];
@@ -51,3 +53,5 @@ std::string entering_bytes(const EnteredModes& modes);
 
 // The bytes that give every mode back, last entered first.
 std::string restoring_bytes(const EnteredModes& modes);
+
+} // namespace debit_credit

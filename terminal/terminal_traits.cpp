@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace debit_credit {
+
 namespace {
 
 // The terminal family: TERM up to its first '-' or '.'.
@@ -65,8 +67,6 @@ bool choose_background_erase(std::string_view term, const std::optional<Terminfo
     if (entry) return entry->background_erase;
     return family(term) != "screen";
 }
-
-namespace debit_credit {
 
 bool places_cursor(std::string_view term, const std::optional<TerminfoFacts>& entry)
 {

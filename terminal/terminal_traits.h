@@ -9,6 +9,8 @@
 #include "terminal/colors.h"
 #include "terminal/terminfo.h"
 
+namespace debit_credit {
+
 struct TerminalTraits {
     ColorMode colors = ColorMode::standard_16;
     bool background_erase = true;  // erased cells take the current background
@@ -34,15 +36,13 @@ bool linux_console(std::string_view term);
 ColorMode choose_color_mode(std::string_view term, std::string_view colorterm, const std::optional<TerminfoFacts>& entry,
                             bool true_color_confirmed);
 
-namespace debit_credit {
-
 // Whether the terminal can place the cursor, which the screen needs: not
 // TERM=dumb, nor a terminal whose terminfo entry has no cup. Without an entry
 // (an unknown TERM, an empty one) the screen is tried.
 bool places_cursor(std::string_view term, const std::optional<TerminfoFacts>& entry);
 
-} // namespace debit_credit
-
 // Whether erased cells take the current background: as the terminfo entry
 // says; without one, everywhere but in GNU screen.
 bool choose_background_erase(std::string_view term, const std::optional<TerminfoFacts>& entry);
+
+} // namespace debit_credit

@@ -1,5 +1,7 @@
 #include "terminal/terminfo.h"
 
+namespace debit_credit {
+
 namespace {
 
 // Places in the standard order of capabilities.
@@ -48,3 +50,5 @@ std::optional<TerminfoFacts> parse_terminfo(std::string_view bytes)
                         && little_16(bytes, strings_at + 2 * cup_index) < 0xFFFE;
     return facts;
 }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace debit_credit {
+
 struct TerminfoFacts {
     bool background_erase;  // bce: erased cells take the current background
     int colors;             // colors; -1 when the entry does not say
@@ -15,3 +17,5 @@ struct TerminfoFacts {
 
 // The facts of a compiled entry; nothing when the bytes are not one.
 std::optional<TerminfoFacts> parse_terminfo(std::string_view bytes);
+
+} // namespace debit_credit

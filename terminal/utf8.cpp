@@ -1,5 +1,7 @@
 #include "terminal/utf8.h"
 
+namespace debit_credit {
+
 std::u32string decode_utf8(std::string_view text)
 {
     std::u32string out;
@@ -88,3 +90,5 @@ std::string utf8_of(std::u16string_view utf16)
     }
     return out;
 }
+
+} // namespace debit_credit

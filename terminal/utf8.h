@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace debit_credit {
+
 // The characters of a text; each byte of a malformed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
@@ -19,11 +21,10 @@ inline std::size_t utf8_sequence_length(unsigned char lead)
     return lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
 }
 
-// Bytes the character takes in UTF-8.
-inline int utf8_bytes(char32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
-
 // UTF-16, as the Windows console's wide-character calls take it; a malformed byte becomes U+FFFD.
 std::u16string utf16_of(std::string_view utf8);
 
 // UTF-8 of UTF-16 (the system's wide strings on Windows); a lone surrogate becomes U+FFFD.
 std::string utf8_of(std::u16string_view utf16);
+
+} // namespace debit_credit

@@ -18,7 +18,7 @@ unset LANGUAGE
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
   build-essential debhelper dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
-  python3 python3-html5lib emscripten fonts-dejavu-core)
+  python3 python3-html5lib emscripten fonts-dejavu-core libxml2-utils)
 # Everything is installed without its recommendations (wine's are for graphics, sound and fonts; dpkg-dev's for
 # signing and fakeroot, which these builds do not use) but the browser, whose fonts and GL drivers are what the
 # page tests were tried with.
@@ -174,7 +174,11 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/d
 cmake --build build-web
 (cd tests/browser && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/scorm_test.mjs
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
   timeout 600 node tests/browser/page_test.mjs
+DEBIT_CREDIT_PAGE=build-web/debit-credit.html DEBIT_CREDIT_PAGE_REFERENCE=build/tests/page_reference \
+  timeout 600 node tests/browser/a11y_test.mjs
 echo "page: build-web/debit-credit.html, $(stat -c %s build-web/debit-credit.html) bytes"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"

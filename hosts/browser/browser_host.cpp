@@ -42,7 +42,7 @@ EM_JS(void, page_announce,
        double latency_ms, int asked, int right),
       {
           if (!Module.page.announce) return;
-          const side = (c) => (c === 100 ? 'debit' : c === 99 ? 'credit' : '');
+          const side = (c) => (c === 100 ? "debit" : c === 99 ? "credit" : "");
           Module.page.announce({
               kind : UTF8ToString(kind),
               text : UTF8ToString(text),
@@ -56,6 +56,17 @@ EM_JS(void, page_announce,
               right : right,
           });
       });
+
+// The learner's id that a course platform gave the page (Module.page.login),
+// as UTF-8 into `to` when it fits in `capacity` bytes; returns its length.
+// A page without a platform has none.
+EM_JS(int, page_login, (char* to, int capacity), {
+    const bytes = new TextEncoder().encode(Module.page.login ? String(Module.page.login()) : "");
+    if (bytes.length <= capacity) HEAPU8.set(bytes, to);
+    return bytes.length;
+});
+
+namespace debit_credit {
 
 namespace {
 
@@ -125,24 +136,21 @@ struct BrowserHost final : Host {
     void open() { write_frame(opening); }
 };
 
-BrowserHost host;
+// The page's one host: open_terminal_host hands it out and it lives as long as the page.
+BrowserHost page_host;
 
 } // namespace
 
 Host* open_terminal_host()
 {
-    host.open();
-    return &host;
+    page_host.open();
+    return &page_host;
 }
-
-namespace debit_credit {
 
 // The page presents the announcements itself, beside its terminal.
 Host* open_line_host() { return open_terminal_host(); }
 
 bool terminal_places_cursor() { return true; }
-
-} // namespace debit_credit
 
 TerminalTraits host_terminal_traits()
 {
@@ -158,6 +166,20 @@ std::vector<std::string> program_arguments(int argc, char** argv)
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
-// A page knows neither who sits at it nor the computer's name.
-std::string login_name() { return ""; }
+// The learner as a course platform knows them; a page alone knows nobody.
+std::string login_name()
+{
+    std::string login(64, '\0');
+    const int length = page_login(login.data(), int(login.size()));
+    if (std::size_t(length) > login.size()) {
+        login.resize(std::size_t(length));
+        page_login(login.data(), length);
+    }
+    login.resize(std::size_t(length));
+    return login;
+}
+
+// Nor does it know the computer's name.
 std::string computer_name() { return ""; }
+
+} // namespace debit_credit

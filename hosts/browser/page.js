@@ -53,6 +53,7 @@
   }
   window.addEventListener('resize', fit);
   fit();
+  const access = pageAccess.attach({ terminal, sendKey: key => terminal.input(keyBytes[key], true), refit: fit });
 
   // The running drill's side of the page; null once it is over.
   let drill = null;
@@ -64,7 +65,7 @@
     button.addEventListener('click', () => terminal.input(keyBytes[button.dataset.key], true));
   }
   document.getElementById('drill').addEventListener('click', event => {
-    if (event.target.closest('button, a') === null && drill) terminal.focus();
+    if (event.target.closest('button, a, details') === null && drill) terminal.focus();
   });
   restart.addEventListener('click', () => startDrill());
 
@@ -90,7 +91,9 @@
     resultsLink.hidden = true;
     terminal.reset();
     terminal.focus();
+    access.started();
     if (test) {
+      test.announcements = [];
       test.frames = [];
       test.presses = [];
       test.unparsed = 0;
@@ -109,6 +112,7 @@
         if (wake) wake();
       },
       waitForKey(deadline) {
+        access.waiting();
         return new Promise(resolve => {
           let timer = 0;
           wake = () => {
@@ -120,10 +124,13 @@
           if (test) test.waiting = deadline < 0 ? 'key' : 'pause';
           if (deadline < 0) return;  // only a key ends this wait
           if (virtualClock) {
-            timer = setTimeout(() => {
+            const jump = () => {
               virtualNow = Math.max(virtualNow, deadline);
-              wake();
-            }, 0);
+              if (wake) wake();
+            };
+            // A test may hold a pause to look at the page during it, and release it.
+            if (test.holdPauses) test.release = jump;
+            else timer = setTimeout(jump, 0);
           } else {
             timer = setTimeout(wake, Math.max(0, Math.ceil(deadline - performance.now())));
           }
@@ -144,8 +151,13 @@
         });
       },
       results: offerResults,
+      announce(announcement) {
+        if (test) test.announcements.push({ at: now(), ...announcement });
+        access.announce(announcement);
+      },
       ended(status) {
         drill = null;
+        access.ended();
         for (const button of keyButtons) button.disabled = true;
         restart.hidden = false;
         restart.focus();
@@ -153,6 +165,7 @@
       },
     };
     drill = page;
+    if (window.debitCreditPlatform) window.debitCreditPlatform.attach(page);  // scorm.js: a course platform
     const args = ['--results', 'debit-credit.csv'];
     if (new URLSearchParams(location.search).has('review')) args.unshift('--review');
     const wasmBinary = Uint8Array.from(atob(drillWasm), c => c.charCodeAt(0));

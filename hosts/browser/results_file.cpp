@@ -9,10 +9,12 @@ EM_JS(void, page_results, (const char* text, int length), {
     Module.page.results(UTF8ToString(text, length));
 });
 
-std::string open_results_file(ResultsFile& file, const std::string& path)
+namespace debit_credit {
+
+int open_results_file(ResultsFile& file, const std::string& path)
 {
     file.path = path;
-    return "";
+    return 0;
 }
 
 int append_results(ResultsFile&, const std::string& header, const std::string& line)
@@ -21,3 +23,5 @@ int append_results(ResultsFile&, const std::string& header, const std::string& l
     page_results(text.data(), int(text.size()));
     return 0;
 }
+
+} // namespace debit_credit

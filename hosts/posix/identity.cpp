@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace debit_credit {
+
 std::vector<std::string> program_arguments(int argc, char** argv)
 {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
@@ -23,3 +25,5 @@ std::string computer_name()
     char name[256] = {};
     return gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace debit_credit {
+
 namespace {
 
 // The codeset a locale name spells out: "ru_RU.KOI8-R@x" -> "KOI8-R".
@@ -60,3 +62,5 @@ void put_text(std::FILE* to, std::string_view utf8)
     const std::string text = encode_text(locale_charset().value_or(Charset::utf8), utf8);
     std::fwrite(text.data(), 1, text.size(), to);
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 
 #include "hosts/lock_wait.h"
 
+namespace debit_credit {
+
 namespace {
 
 // O_NONBLOCK only for the open itself: a FIFO put where the file should be must not hang the start-up.
@@ -30,13 +32,13 @@ int open_regular(const std::string& path, int& fd)
     return 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Follows the path to the file it names now, if that is no longer ours.
 int reopen_if_moved(ResultsFile& file)
 {
     struct stat ours {}, named {};
-    if (fstat(file.fd, &ours) == 0 && lstat(file.path.c_str(), &named) == 0 && same_file(ours, named)) return 0;
+    if (fstat(file.fd, &ours) == 0 && lstat(file.path.c_str(), &named) == 0 && same_inode(ours, named)) return 0;
     int fd = -1;
     if (int error = open_regular(file.path, fd)) return error;
     close(file.fd);
@@ -84,12 +86,11 @@ int write_locked(int fd, const std::string& header, const std::string& line)
 
 } // namespace
 
-std::string open_results_file(ResultsFile& file, const std::string& path)
+int open_results_file(ResultsFile& file, const std::string& path)
 {
     file.path = path;
-    if (path.empty()) return results_failure_reason(ENOENT);
-    int error = open_regular(path, file.fd);
-    return error ? results_failure_reason(error) : "";
+    if (path.empty()) return ENOENT;
+    return open_regular(path, file.fd);
 }
 
 int append_results(ResultsFile& file, const std::string& header, const std::string& line)
@@ -107,3 +108,5 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     set_lock(file.fd, F_UNLCK);
     return error;
 }
+
+} // namespace debit_credit

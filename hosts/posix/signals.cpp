@@ -7,6 +7,10 @@
 #include "hosts/posix/monotonic_clock.h"
 #include "hosts/posix/terminal_mode.h"
 
+namespace debit_credit {
+
+// Set by the signal handlers, read by the host's wait: global and
+// sig_atomic_t, as only that is safe to share with a handler.
 volatile std::sig_atomic_t break_pending = 0;
 volatile std::sig_atomic_t resize_pending = 0;
 volatile std::sig_atomic_t stop_pending = 0;
@@ -18,6 +22,7 @@ namespace {
 // How long a fault waits for a terminal that does not read.
 constexpr long long fault_give_back_ms = 1000;
 
+// The handlers write a byte here to wake the host's poll: global for them.
 int wake_pipe[2] = {-1, -1};
 
 // Only async-signal-safe calls in the handlers.
@@ -38,7 +43,7 @@ void on_ending(int sig) { ending_signal = sig; wake_up(); }
 
 void on_fault(int sig)
 {
-    restore_terminal(monotonic_ms() + fault_give_back_ms, true);
+    restore_terminal(monotonic_ms() + fault_give_back_ms, TypeAhead::drop);
     std::signal(sig, SIG_DFL);
     raise(sig);  // delivered with the default action once the handler returns
 }
@@ -138,3 +143,5 @@ void die_of(int sig)
     raise(sig);
     _exit(128 + sig);
 }
+
+} // namespace debit_credit

@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+namespace debit_credit {
+
 extern volatile std::sig_atomic_t break_pending;     // Ctrl-C
 extern volatile std::sig_atomic_t resize_pending;    // the screen is to be drawn whole at its new size
 extern volatile std::sig_atomic_t stop_pending;      // Ctrl-Z
@@ -27,3 +29,5 @@ void stop_here();
 
 // Ends the process by `sig`, with its default action.
 [[noreturn]] void die_of(int sig);
+
+} // namespace debit_credit

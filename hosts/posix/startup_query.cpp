@@ -5,6 +5,8 @@
 
 #include "hosts/posix/monotonic_clock.h"
 
+namespace debit_credit {
+
 StartupReading read_startup_answers(int in_fd, long long asked_ms)
 {
     StartupReading reading;
@@ -21,3 +23,5 @@ StartupReading read_startup_answers(int in_fd, long long asked_ms)
     end_startup_wait(reading, monotonic_ms());
     return reading;
 }
+
+} // namespace debit_credit

@@ -4,6 +4,10 @@
 
 #include "terminal/startup_answers.h"
 
+namespace debit_credit {
+
 // Reads from `in_fd` (a terminal in raw mode) until the sentinel's answer
 // came or startup_wait_ms passed since `asked_ms`, when the question went out.
 StartupReading read_startup_answers(int in_fd, long long asked_ms);
+
+} // namespace debit_credit

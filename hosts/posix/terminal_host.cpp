@@ -22,6 +22,8 @@
 #include "hosts/posix/terminfo_file.h"
 #include "terminal/terminal_traits.h"
 
+namespace debit_credit {
+
 namespace {
 
 // How long an ending waits for a terminal that does not read before it
@@ -31,10 +33,9 @@ constexpr long long give_back_ms = 1000;
 // How often a program in the background looks whether it has the terminal again.
 constexpr int background_check_ms = 200;
 
-// What the terminal answered at start-up, for its traits.
-StartupAnswers answered;
-
 struct TerminalHost final : Host {
+    // What the terminal answered at start-up, for its traits.
+    StartupAnswers startup_answers;
     TerminalSize cached_size{80, 24};
     // Answers still owed after the start-up wait are taken out of the keys.
     AnswerFilter answer_filter{false, 0};
@@ -45,7 +46,7 @@ struct TerminalHost final : Host {
     // The line mode: frames are dropped, announcements written as lines in `charset`.
     bool lines = false;
     Charset charset = Charset::utf8;
-    debit_credit::SaidLines said;
+    SaidLines said;
     std::optional<Announcement> last_said;
     // Lines said while the terminal was not the program's (in the background), for when it is again.
     std::string unsent_lines;
@@ -66,7 +67,7 @@ struct TerminalHost final : Host {
     {
         long long deadline = monotonic_ms() + give_back_ms;
         end_lines(deadline);
-        restore_terminal(deadline, true);
+        restore_terminal(deadline, TypeAhead::drop);
         if (!farewell.empty()) send_until(farewell, deadline);
         Ending ending{sig != 0 ? 128 + sig : status, sig};
         run_before_ending(ending);
@@ -94,7 +95,7 @@ struct TerminalHost final : Host {
         resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
         // Back from Ctrl-Z with nothing said meanwhile: the last line again, to say where the drill is.
         if (lines && last_said && !said.open && unsent_lines.empty())
-            unsent_lines = debit_credit::announcement_line(said, *last_said, charset);
+            unsent_lines = announcement_line(said, *last_said, charset);
         send(entering_bytes(entered_modes) + std::string(then) + std::exchange(unsent_lines, {}));
     }
 
@@ -102,7 +103,7 @@ struct TerminalHost final : Host {
     // still, where CR LF goes out as it is.
     void end_lines(long long deadline_ms)
     {
-        if (lines && mode_entered && unsent_lines.empty()) send_until(debit_credit::end_of_lines(said), deadline_ms);
+        if (lines && mode_entered && unsent_lines.empty()) send_until(end_of_lines(said), deadline_ms);
     }
 
     // Ctrl-Z: the terminal is given back, the process stops until the shell
@@ -111,7 +112,7 @@ struct TerminalHost final : Host {
     {
         const long long deadline = monotonic_ms() + give_back_ms;
         end_lines(deadline);
-        restore_terminal(deadline, false);
+        restore_terminal(deadline, TypeAhead::keep);
         stop_here();
     }
 
@@ -207,7 +208,7 @@ struct TerminalHost final : Host {
     {
         if (!lines) return;
         last_said = a;
-        unsent_lines += debit_credit::announcement_line(said, a, charset);
+        unsent_lines += announcement_line(said, a, charset);
         if (mode_entered) send(std::exchange(unsent_lines, {}));
     }
 
@@ -249,7 +250,9 @@ struct TerminalHost final : Host {
     [[noreturn]] void end(int status, std::string_view farewell) override { finish(status, 0, farewell); }
 };
 
-TerminalHost host;
+// The process's one host: open_terminal_host hands it out and it lives until the
+// process ends (the signal handlers reach the terminal through terminal_mode, not through it).
+TerminalHost terminal_host;
 
 bool linux_terminal()
 {
@@ -265,20 +268,21 @@ void ask_terminal()
 {
     const bool linux_console = linux_terminal();
     const std::string query = startup_query(linux_console);
-    host.enter_mode(query);
+    terminal_host.enter_mode(query);
     const int first_new = entered_modes.count;
     if (mode_entered) {
         StartupReading reading = read_startup_answers(tty_in, monotonic_ms());
-        answered = reading.answers;
-        host.early_keys = std::move(reading.keys);
-        host.answer_filter = reading.filter;
+        terminal_host.startup_answers = reading.answers;
+        terminal_host.early_keys = std::move(reading.keys);
+        terminal_host.answer_filter = reading.filter;
     }
-    add_cursor_mode(entered_modes, cursor_rule(answered, linux_console));
-    if (answered.synchronized_output) add_synchronized_output(entered_modes);
+    add_cursor_mode(entered_modes, cursor_rule(terminal_host.startup_answers, linux_console));
+    if (terminal_host.startup_answers.synchronized_output) add_synchronized_output(entered_modes);
     // Esc then comes as a key of its own, at once.
-    if (answered.keyboard_protocol) add_keyboard_disambiguation(entered_modes);
+    if (terminal_host.startup_answers.keyboard_protocol) add_keyboard_disambiguation(entered_modes);
     if (mode_entered)
-        for (int k = first_new; k < entered_modes.count; ++k) host.before_next_frame += entered_modes.mode[k].entering();
+        for (int k = first_new; k < entered_modes.count; ++k)
+            terminal_host.before_next_frame += entered_modes.mode[k].entering();
 }
 
 } // namespace
@@ -311,24 +315,22 @@ Host* open_terminal_host()
     if (!open_terminal()) return nullptr;
     add_screen_modes(entered_modes);
     ask_terminal();
-    host.read_size();
+    terminal_host.read_size();
     // The first frame is drawn whole anyway: the size read here is the one it is drawn at.
     resize_pending = 0;
-    return &host;
+    return &terminal_host;
 }
-
-namespace debit_credit {
 
 // Raw keys only: no mode of the screen's list is entered and nothing is asked,
 // so the terminal is sent no escape sequence at all.
 Host* open_line_host()
 {
     if (!open_terminal()) return nullptr;
-    host.lines = true;
-    host.charset = locale_charset().value_or(Charset::utf8);
-    host.enter_mode();
+    terminal_host.lines = true;
+    terminal_host.charset = locale_charset().value_or(Charset::utf8);
+    terminal_host.enter_mode();
     resize_pending = 0;
-    return &host;
+    return &terminal_host;
 }
 
 bool terminal_places_cursor()
@@ -336,8 +338,6 @@ bool terminal_places_cursor()
     const char* term = std::getenv("TERM");
     return places_cursor(term ? term : "", terminal_terminfo());
 }
-
-} // namespace debit_credit
 
 TerminalTraits host_terminal_traits()
 {
@@ -348,9 +348,11 @@ TerminalTraits host_terminal_traits()
     TerminalTraits traits;
     // Every terminal that speaks the keyboard protocol draws true colour.
     traits.colors = choose_color_mode(term, colorterm_variable ? colorterm_variable : "", entry,
-                                     answered.keyboard_protocol);
+                                     terminal_host.startup_answers.keyboard_protocol);
     traits.background_erase = choose_background_erase(term, entry);
     traits.charset = locale_charset().value_or(Charset::utf8);
-    traits.synchronized_output = answered.synchronized_output;
+    traits.synchronized_output = terminal_host.startup_answers.synchronized_output;
     return traits;
 }
+
+} // namespace debit_credit

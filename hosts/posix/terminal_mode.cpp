@@ -5,11 +5,16 @@
 
 #include "hosts/posix/terminal_output.h"
 
+namespace debit_credit {
+
+// Global because the signal handlers give the terminal back from them
+// (restore_terminal is async-signal-safe), as the ending paths do.
 EnteredModes entered_modes;
 volatile std::sig_atomic_t mode_entered = 0;
 
 namespace {
 
+// The mode the terminal had, for restore_terminal: global for the handlers.
 termios saved_mode;
 
 // Terminal calls that a process outside the foreground may make without
@@ -57,7 +62,7 @@ Owner take_terminal()
 }
 
 // Only async-signal-safe calls here.
-void restore_terminal(long long deadline_ms, bool drop_type_ahead)
+void restore_terminal(long long deadline_ms, TypeAhead type_ahead)
 {
     if (!mode_entered) return;
     mode_entered = 0;
@@ -65,7 +70,7 @@ void restore_terminal(long long deadline_ms, bool drop_type_ahead)
     for (int k = entered_modes.count; k-- > 0;) send_until(entered_modes.mode[k].restoring(), deadline_ms);
     set_shared_output_nonblocking(false);
     tcsetattr(tty_in, TCSANOW, &saved_mode);
-    if (drop_type_ahead) tcflush(tty_in, TCIFLUSH);
+    if (type_ahead == TypeAhead::drop) tcflush(tty_in, TCIFLUSH);
 }
 
 void drop_type_ahead()
@@ -74,3 +79,5 @@ void drop_type_ahead()
     TtouBlocked unstoppable;
     tcflush(tty_in, TCIFLUSH);
 }
+
+} // namespace debit_credit

@@ -9,6 +9,8 @@
 
 #include "terminal/terminal_modes.h"
 
+namespace debit_credit {
+
 constexpr int tty_in = STDIN_FILENO;  // keys are read here, and the mode is set here
 
 // The modes the program puts the terminal in, in order.
@@ -31,11 +33,16 @@ Owner terminal_owner();
 // now, program when it is taken (mode_entered set).
 Owner take_terminal();
 
+// What becomes of the keys typed ahead when the terminal is given back.
+enum class TypeAhead { keep, drop };
+
 // Gives the terminal back as the program found it, type-ahead dropped when
 // asked; a terminal that does not read is waited for until `deadline_ms`
 // only. Nothing to do when the terminal is not the program's (never taken,
 // or given back already for a suspension). Safe in a signal handler.
-void restore_terminal(long long deadline_ms, bool drop_type_ahead);
+void restore_terminal(long long deadline_ms, TypeAhead type_ahead);
 
 // Drops what was typed and not read, when the terminal is the program's.
 void drop_type_ahead();
+
+} // namespace debit_credit

@@ -8,6 +8,10 @@
 
 #include "hosts/posix/monotonic_clock.h"
 
+namespace debit_credit {
+
+// The terminal's descriptor and its flags as found: global because the
+// signal handlers write the restoring bytes through them too.
 int tty_out = STDOUT_FILENO;
 int shared_out_flags = -1;
 
@@ -72,3 +76,5 @@ bool send_until(std::string_view bytes, long long deadline_ms)
         poll(&out, 1, static_cast<int>(left));
     }
 }
+
+} // namespace debit_credit

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace debit_credit {
+
 // Where frames go; standard output until open_terminal_output.
 extern int tty_out;
 // Standard output's own flags, when tty_out is standard output; else -1.
@@ -28,3 +30,5 @@ Sent send_some(int fd, std::string_view& bytes);
 // Sends bytes, waiting while the terminal takes none, until `deadline_ms`.
 // False when the terminal is gone or the time ran out. Safe in a signal handler.
 bool send_until(std::string_view bytes, long long deadline_ms);
+
+} // namespace debit_credit

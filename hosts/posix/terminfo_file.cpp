@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace debit_credit {
+
 namespace {
 
 // A compiled entry is small; anything much larger is not one.
@@ -104,3 +106,5 @@ const std::optional<TerminfoFacts>& terminal_terminfo()
     }();
     return entry;
 }
+
+} // namespace debit_credit

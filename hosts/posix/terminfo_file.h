@@ -9,6 +9,8 @@
 
 #include "terminal/terminfo.h"
 
+namespace debit_credit {
+
 // The entry for `term`, looked up where terminal libraries look: $TERMINFO,
 // ~/.terminfo, $TERMINFO_DIRS, then the system's directories. A name found
 // that is not a regular file is passed over as if it were not there. Nothing
@@ -19,3 +21,5 @@ std::optional<TerminfoFacts> read_terminfo(std::string_view term);
 // before it takes the terminal, so nothing is read while the terminal is in
 // the program's mode.
 const std::optional<TerminfoFacts>& terminal_terminfo();
+
+} // namespace debit_credit

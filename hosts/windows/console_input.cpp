@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace debit_credit {
+
 std::uint32_t drill_input_mode(std::uint32_t saved)
 {
     constexpr std::uint32_t off = enable_line_input | enable_echo_input | enable_quick_edit_mode | enable_mouse_input
@@ -71,3 +73,5 @@ TerminalSize console_window_size(int left, int top, int right, int bottom, Termi
     if (right < left || bottom < top) return before;
     return {right - left + 1, bottom - top + 1};
 }
+
+} // namespace debit_credit

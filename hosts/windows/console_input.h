@@ -12,6 +12,8 @@
 
 #include "console/host.h"
 
+namespace debit_credit {
+
 // Console mode bits, with the values the console API gives them.
 constexpr std::uint32_t enable_processed_input = 0x0001;
 constexpr std::uint32_t enable_line_input = 0x0002;
@@ -95,3 +97,5 @@ ConsoleInput take_console_records(const std::vector<ConsoleRecord>& records);
 // The size of the visible window from its inclusive corners; `before` when
 // the rectangle is empty.
 TerminalSize console_window_size(int left, int top, int right, int bottom, TerminalSize before);
+
+} // namespace debit_credit

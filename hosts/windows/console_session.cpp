@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace debit_credit {
+
 bool console_is_own(const std::vector<std::uint32_t>& attached, std::uint32_t self)
 {
     return attached.size() == 1 && attached[0] == self;
@@ -21,3 +23,5 @@ int close_handler_wait_ms(long long elapsed_ms)
 {
     return int(std::clamp<long long>(close_grace_ms - close_margin_ms - elapsed_ms, 0, close_grace_ms));
 }
+
+} // namespace debit_credit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace debit_credit {
+
 // True when this process is the only one attached to its console
 // (GetConsoleProcessList): the system made the console for it, as for a
 // double-click, and closes its window as soon as the process ends.
@@ -33,3 +35,5 @@ int close_lock_wait_ms(long long elapsed_ms);
 // How long the handler may still keep the process for the program's own
 // thread to save and end, `elapsed_ms` after the event.
 int close_handler_wait_ms(long long elapsed_ms);
+
+} // namespace debit_credit

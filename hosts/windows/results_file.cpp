@@ -11,41 +11,15 @@
 
 #include <vector>
 
-#include "terminal/utf8.h"
 #include "hosts/lock_wait.h"
+#include "hosts/windows/file_errors.h"
+
+namespace debit_credit {
 
 namespace {
 
-// The errno value whose reason fits a Windows error best.
-int errno_of(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NETWORK_ACCESS_DENIED: return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ETIMEDOUT;  // held by another program
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_NOT_ENOUGH_QUOTA: return ENOSPC;
-    case ERROR_FILE_TOO_LARGE: return EFBIG;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_DIRECTORY:
-    case ERROR_INVALID_NAME: return ENOTDIR;
-    }
-    return EIO;
-}
-
-std::wstring wide_path(const std::string& path)
-{
-    const std::u16string wide = utf16_of(path);
-    return std::wstring(wide.begin(), wide.end());
-}
+using debit_credit::errno_of;
+using debit_credit::wide_path;
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -80,7 +54,7 @@ int open_regular(const std::string& path, int& fd)
     return 0;
 }
 
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+bool same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
 {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
         && a.nFileIndexLow == b.nFileIndexLow;
@@ -145,7 +119,7 @@ int reopen_if_moved(ResultsFile& file)
     bool same = false;
     if (now != INVALID_HANDLE_VALUE) {
         same = file.fd >= 0 && GetFileInformationByHandle(handle_of(file.fd), &ours)
-            && GetFileInformationByHandle(now, &named) && same_file(ours, named);
+            && GetFileInformationByHandle(now, &named) && same_file_index(ours, named);
         CloseHandle(now);
     }
     if (same) return 0;
@@ -207,17 +181,17 @@ int write_locked(HANDLE file, const std::string& header, const std::string& line
 
 } // namespace
 
-std::string open_results_file(ResultsFile& file, const std::string& path)
+int open_results_file(ResultsFile& file, const std::string& path)
 {
     file.path = path;
-    if (path.empty()) return results_failure_reason(ENOENT);
+    if (path.empty()) return ENOENT;
     int error = open_regular(path, file.fd);
     if (error == lock_busy) {
         // Not fatal: the drill goes on, and the end waits for the file as for its lock.
         error = check_held_file(path);
         file.open_at_end = error == 0;
     }
-    return error ? results_failure_reason(error) : "";
+    return error;
 }
 
 int append_results(ResultsFile& file, const std::string& header, const std::string& line)
@@ -232,3 +206,5 @@ int append_results(ResultsFile& file, const std::string& header, const std::stri
     unlock_whole_file(handle);
     return error;
 }
+
+} // namespace debit_credit

@@ -1,13 +1,8 @@
+// The Windows console's Host: console input records in, frames out in
+// UTF-16, the console's modes entered and given back, its traits.
+
 #include "hosts/system.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#include <io.h>
-
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -18,9 +13,12 @@
 #include "terminal/utf8.h"
 #include "hosts/line_mode.h"
 #include "hosts/locale_charset.h"
-#include "hosts/lock_wait.h"
+#include "hosts/windows/console_events.h"
 #include "hosts/windows/console_input.h"
+#include "hosts/windows/console_output.h"
 #include "hosts/windows/console_session.h"
+
+namespace debit_credit {
 
 static_assert(enable_processed_input == ENABLE_PROCESSED_INPUT && enable_line_input == ENABLE_LINE_INPUT
               && enable_echo_input == ENABLE_ECHO_INPUT && enable_window_input == ENABLE_WINDOW_INPUT
@@ -37,93 +35,6 @@ static_assert(right_alt_pressed == RIGHT_ALT_PRESSED && left_alt_pressed == LEFT
 static_assert(vk_left == VK_LEFT && vk_right == VK_RIGHT && vk_escape == VK_ESCAPE);
 
 namespace {
-
-HANDLE console_in = INVALID_HANDLE_VALUE;
-HANDLE console_out = INVALID_HANDLE_VALUE;
-DWORD saved_input_mode = 0;
-DWORD saved_output_mode = 0;
-
-// Set by the control handler, which runs on a thread of its own.
-volatile LONG break_pending = 0;
-volatile LONG closing = 0;  // the window is closed, or the session ends
-HANDLE wake_event = nullptr;
-
-// Frames and the restoring write of the close handler never interleave.
-CRITICAL_SECTION output_lock;
-volatile LONG taken_over = 0;  // 1 while the console is in the drill's modes
-
-// A console process ended by a console event gets this status from the system.
-constexpr UINT ended_by_console_event = 0xC000013A;
-
-// False when the console is gone.
-bool write_console(HANDLE handle, std::string_view utf8)
-{
-    const std::u16string wide = utf16_of(utf8);
-    const wchar_t* rest = reinterpret_cast<const wchar_t*>(wide.data());
-    DWORD left = static_cast<DWORD>(wide.size());
-    while (left > 0) {
-        DWORD written = 0;
-        if (!WriteConsoleW(handle, rest, left, &written, nullptr) || written == 0) return false;
-        rest += written;
-        left -= written;
-    }
-    return true;
-}
-
-// The restoring bytes in the console's UTF-16, made before they are needed:
-// after a fault the heap is not to be trusted.
-std::u16string restore_wide;
-
-// Whatever state the program is in, a fault included: gives the console back
-// once. Only the console's own calls from here on.
-void restore_console()
-{
-    if (InterlockedExchange(&taken_over, 0) == 0) return;
-    const wchar_t* rest = reinterpret_cast<const wchar_t*>(restore_wide.data());
-    DWORD left = static_cast<DWORD>(restore_wide.size());
-    for (DWORD written = 0; left > 0 && WriteConsoleW(console_out, rest, left, &written, nullptr) && written > 0;) {
-        rest += written;
-        left -= written;
-    }
-    SetConsoleMode(console_out, saved_output_mode);
-    SetConsoleMode(console_in, saved_input_mode);
-}
-
-BOOL WINAPI on_console_event(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        InterlockedExchange(&break_pending, 1);
-        SetEvent(wake_event);
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: {
-        // The window or the session goes away, and the system ends the process
-        // a few seconds from now. The program's own thread gives the console
-        // back, saves the results line and ends it, at its next wait or at
-        // once if it is waiting; a wait for the results file already under
-        // way is cut short too, so that the line goes in before the end.
-        const ULONGLONG since = GetTickCount64();
-        cut_lock_waits(close_lock_wait_ms(0));
-        InterlockedExchange(&closing, 1);
-        SetEvent(wake_event);
-        Sleep(DWORD(close_handler_wait_ms(static_cast<long long>(GetTickCount64() - since))));
-        return FALSE;
-    }
-    default:
-        return FALSE;
-    }
-}
-
-LONG WINAPI on_fault(EXCEPTION_POINTERS*)
-{
-    restore_console();
-    return EXCEPTION_CONTINUE_SEARCH;  // the system reports the fault as usual
-}
-
-void on_abort(int) { restore_console(); }
 
 ConsoleRecord plain_record(const INPUT_RECORD& record)
 {
@@ -266,77 +177,10 @@ struct WindowsHost final : Host {
     }
 };
 
-WindowsHost host;
-
-bool is_console(HANDLE handle)
-{
-    DWORD mode;
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
-}
+// The process's one host: open_terminal_host hands it out and it lives until the process ends.
+WindowsHost console_host;
 
 } // namespace
-
-// The console is spoken to in UTF-16 and redirected output is UTF-8, so the
-// program's own UTF-8 is the character set everywhere; the console's code
-// pages are never needed, and left as they are.
-std::optional<Charset> locale_charset() { return Charset::utf8; }
-
-const char* const charset_unusable_line = "debit-credit: the console cannot show Cyrillic letters\n";
-
-namespace {
-
-// Set once a line went to standard error on a console of this process alone.
-bool error_shown_on_own_console = false;
-
-bool console_of_this_process_alone()
-{
-    DWORD ids[4];
-    const DWORD count = GetConsoleProcessList(ids, 4);
-    std::vector<std::uint32_t> attached(ids, ids + (count <= 4 ? count : 0));
-    if (count > 4) attached.assign(count, 0);  // more than fit: certainly not alone
-    return console_is_own(attached, GetCurrentProcessId());
-}
-
-// Started by a double-click, the program's console window closes with the
-// process: an error line is left there until a key is pressed.
-void keep_the_window_for_the_error()
-{
-    if (closing) return;  // the window is already going away
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (!is_console(out) || !GetConsoleMode(in, &mode)) return;
-    // Ctrl-C comes as a key too, and ends the wait like any other.
-    SetConsoleMode(in, mode & ~DWORD(ENABLE_PROCESSED_INPUT));
-    write_console(out, "Нажмите любую клавишу…");
-    FlushConsoleInputBuffer(in);
-    for (;;) {
-        INPUT_RECORD record;
-        DWORD got = 0;
-        if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
-    }
-    SetConsoleMode(in, mode);
-    write_console(out, "\n");
-}
-
-} // namespace
-
-void put_text(std::FILE* to, std::string_view utf8)
-{
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(to)));
-    if (is_console(handle)) {
-        std::fflush(to);
-        write_console(handle, utf8);
-        if (to == stderr && !error_shown_on_own_console && console_of_this_process_alone()) {
-            error_shown_on_own_console = true;
-            std::atexit(keep_the_window_for_the_error);
-        }
-        return;
-    }
-    // Redirected: the UTF-8 bytes themselves, whatever the code page.
-    std::fwrite(utf8.data(), 1, utf8.size(), to);
-}
 
 TerminalTraits host_terminal_traits()
 {
@@ -354,29 +198,6 @@ TerminalTraits host_terminal_traits()
     // marks, which Windows Terminal holds the screen for and the classic console passes over.
     traits.synchronized_output = true;
     return traits;
-}
-
-// The C runtime's own split of the wide command line, as a wmain would get
-// it. CommandLineToArgvW would do the same but is in SHELL32, which brings
-// user32 and gdi32 into the process, and the system then no longer calls the
-// control handler of a console program for a logoff or a shutdown.
-struct RuntimeStartupInfo {
-    int new_mode;
-};
-extern "C" __declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
-                                                            int expand_wildcards, RuntimeStartupInfo* info);
-
-std::vector<std::string> program_arguments(int argc, char** argv)
-{
-    int count = 0;
-    wchar_t** wide = nullptr;
-    wchar_t** environment = nullptr;
-    RuntimeStartupInfo info{0};
-    if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || !wide)
-        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-    std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(utf8_of(reinterpret_cast<const char16_t*>(wide[i])));
-    return arguments;
 }
 
 // The build number of the running Windows, as the system itself reports it
@@ -419,9 +240,7 @@ Host* open_console_host(bool lines)
         return nullptr;
     }
     const bool shaped = console_takes_cursor_shape(windows_build(), std::getenv("WT_SESSION") != nullptr);
-    wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    InitializeCriticalSection(&output_lock);
-    QueryPerformanceFrequency(&host.ticks_per_second);
+    QueryPerformanceFrequency(&console_host.ticks_per_second);
     // The blinking underline only where the console gives its own shape back for DECSCUSR 0.
     static EnteredModes modes;
     if (!lines) {
@@ -430,28 +249,18 @@ Host* open_console_host(bool lines)
         cursor.underline = shaped;
         add_cursor_mode(modes, cursor);
     }
-    host.lines = lines;
-    restore_wide = utf16_of(restoring_bytes(modes));
-    InterlockedExchange(&taken_over, 1);
-
-    // A stack overflow still leaves the fault filter room to run.
-    ULONG guarantee = 64 * 1024;
-    SetThreadStackGuarantee(&guarantee);
-    SetUnhandledExceptionFilter(on_fault);
-    std::signal(SIGABRT, on_abort);
-    SetConsoleCtrlHandler(on_console_event, TRUE);
+    console_host.lines = lines;
+    handle_console_events(modes);
 
     SetConsoleMode(console_in, drill_input_mode(saved_input_mode));
     if (!lines) write_console(console_out, entering_bytes(modes));
-    host.read_size();
-    return &host;
+    console_host.read_size();
+    return &console_host;
 }
 
 } // namespace
 
 Host* open_terminal_host() { return open_console_host(false); }
-
-namespace debit_credit {
 
 Host* open_line_host() { return open_console_host(true); }
 
@@ -460,19 +269,3 @@ Host* open_line_host() { return open_console_host(true); }
 bool terminal_places_cursor() { return true; }
 
 } // namespace debit_credit
-
-std::string login_name()
-{
-    wchar_t name[257];  // the longest user name and its end
-    DWORD size = 257;
-    if (!GetUserNameW(name, &size) || size == 0) return "";
-    return utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(name), size - 1));
-}
-
-std::string computer_name()
-{
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!GetComputerNameW(name, &size)) return "";
-    return utf8_of(std::u16string_view(reinterpret_cast<const char16_t*>(name), size));
-}

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { launchChromium, openPage } from './chromium.mjs';
+import { operationOnScreen } from './drill_driver.mjs';
 
 const pageFile = path.resolve(process.env.DEBIT_CREDIT_PAGE || 'build-web/debit-credit.html');
 const pageUrl = pathToFileURL(pageFile).href;
@@ -65,21 +66,8 @@ async function press(page, key) {
   await settled(page);
 }
 
-const squeeze = text => text.replace(/\s+/g, '');
-
-// The operation a question shows (1-54), from its text on rows 11-14.
-function shownOperation(rows) {
-  assert.ok(rows[14].includes(questionHint), `not at a question:\n${rows.join('\n')}`);
-  const shown = squeeze(rows.slice(10, 14).join(''));
-  let found = 0;
-  reference.operations.forEach((operation, i) => {
-    const text = squeeze(operation.text);
-    if (shown.includes(text) && (!found || text.length > squeeze(reference.operations[found - 1].text).length))
-      found = i + 1;
-  });
-  assert.ok(found, `no operation matches "${shown}"`);
-  return found;
-}
+// The operation a question shows (1-54).
+const shownOperation = rows => operationOnScreen(rows, reference);
 
 // Marks `side` and confirms it; returns once the drill waits again.
 async function answer(page, side) {
@@ -193,6 +181,8 @@ test('80x25 cells scaled into the window on a black surround, at a phone\'s, a t
     { width: 1920, height: 1080 }]) {
     const { page, finish } = await open('', { ...virtual, viewport });
     await settled(page);
+    // A phone held upright gets the text view by itself; its switch brings the grid back.
+    if (await page.$eval('body', body => body.classList.contains('text-view'))) await page.click('#text-switch');
     const fit = await page.evaluate(() => {
       const screen = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
       const keys = document.getElementById('keys').getBoundingClientRect();

@@ -17,10 +17,10 @@
 
 #include "terminal/charset.h"
 #include "quiz/operation_bank.h"
-#include "tests/answers.h"
-#include "tests/pty_session.h"
-#include "tests/read_file.h"
-#include "tests/test_locales.h"
+#include "tests/support/answers.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/read_file.h"
+#include "tests/support/test_locales.h"
 
 namespace debit_credit {
 namespace {

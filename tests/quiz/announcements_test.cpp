@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "quiz/announcements.h"
 #include "quiz/start_program.h"
-#include "tests/recorded_drill.h"
+#include "tests/support/recorded_drill.h"
 
 namespace debit_credit {
 namespace {
@@ -48,7 +48,6 @@ const std::string continue_sentence = "Нажмите клавишу «стре�
 TEST(Announcements, AWholeDrillInOrder)
 {
     FreshRecord fresh;
-    drill_record.review = true;
     ScriptedHost host;
     host.type(right_arrow);  // the title
     // Question 1 (operation 1, debit): the right arrow, the left, Enter, 1.5 s after it could be answered:
@@ -61,7 +60,9 @@ TEST(Announcements, AWholeDrillInOrder)
     host.type(right_arrow);  // the review's first page
     host.type(right_arrow);  // its second, the last
 
-    EXPECT_EQ(run_on(host, [] { start_program(0, [](int) { return 0; }); }), 0);
+    DrillOptions options;
+    options.review = true;
+    EXPECT_EQ(run_on(host, [&] { start_program(options, 0, [](int) { return 0; }); }), 0);
 
     std::vector<Announcement> want = {
         said(AnnouncementKind::title, "ОРВЕЛИНТАР «ЛИРВАДО», кафедра «Тревалонт». ГАЛМИРО. "
@@ -142,7 +143,7 @@ TEST(Announcements, SaidWhenTheirScreenIsShown)
     ScriptedHost host;
     host.type(right_arrow);
     host.type(answer_keys(1, true));
-    run_on(host, [] { start_program(0, [](int) { return 0; }); });
+    run_on(host, [] { start_program({}, 0, [](int) { return 0; }); });
     ASSERT_GE(host.announcements.size(), 6u);
     const long long want_at[] = {0, 0, 0, 8000, 10000, 10000};  // title, prompt, box, question, operation, hint
     for (std::size_t k = 0; k < std::size(want_at); ++k)
@@ -152,12 +153,13 @@ TEST(Announcements, SaidWhenTheirScreenIsShown)
 TEST(Announcements, TheReviewWithoutMistakes)
 {
     FreshRecord fresh;
-    drill_record.review = true;
     ScriptedHost host;
     const QuestionOrder order = reversed_order();
     answer_questions(host, order, {});
     host.type(right_arrow);
-    run_recorded_drill(host, order);
+    DrillOptions options;
+    options.review = true;
+    run_recorded_drill(host, order, options);
     ASSERT_GE(host.announcements.size(), 2u);
     const std::vector<Announcement> last(host.announcements.end() - 2, host.announcements.end());
     EXPECT_EQ(described(last),
@@ -185,11 +187,12 @@ TEST(Announcements, TheTooSmallNoticeOnceForEachSize)
 TEST(Announcements, AResultThatCannotBeSavedIsAWarning)
 {
     FreshRecord fresh;
-    drill_record.keep_results = true;  // with no file open, the line cannot be written
+    DrillOptions options;
+    options.results = ResultsDestination{};  // with no file open, the line cannot be written
     ScriptedHost host;
     const QuestionOrder order = reversed_order();
     answer_questions(host, order, {});
-    EXPECT_EQ(run_recorded_drill(host, order), -1) << "waits at the final prompt";
+    EXPECT_EQ(run_recorded_drill(host, order, options), -1) << "waits at the final prompt";
     ASSERT_GE(host.announcements.size(), 3u);
     Announcement notice = said(AnnouncementKind::notice, "Результат не записан в файл: " + results_failure_reason(EBADF) + ".");
     notice.urgent = true;
