@@ -191,4 +191,22 @@ void write_line_end()
 
 void announce(const Announcement& announcement) { terminal_link.host->announce(announcement); }
 
+const char* announcement_kind_name(AnnouncementKind kind)
+{
+    switch (kind) {
+    case AnnouncementKind::title: return "title";
+    case AnnouncementKind::instruction: return "instruction";
+    case AnnouncementKind::question: return "question";
+    case AnnouncementKind::operation: return "operation";
+    case AnnouncementKind::choice: return "choice";
+    case AnnouncementKind::verdict: return "verdict";
+    case AnnouncementKind::counters: return "counters";
+    case AnnouncementKind::result: return "result";
+    case AnnouncementKind::review_page: return "review-page";
+    case AnnouncementKind::prompt: return "prompt";
+    case AnnouncementKind::notice: return "notice";
+    }
+    return "notice";
+}
+
 } // namespace debit_credit

@@ -63,4 +63,7 @@ char32_t displayable(char32_t ch);
 // is sent to the terminal for it.
 void announce(const Announcement& announcement);
 
+// The kind's name as the page and the tests spell it: "title" ... "review-page" ... "notice".
+const char* announcement_kind_name(AnnouncementKind kind);
+
 } // namespace debit_credit

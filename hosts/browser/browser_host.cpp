@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "hosts/system.h"
 
 // The page's side of the host lives in page.js, as Module.page: its terminal,
@@ -69,25 +70,6 @@ namespace debit_credit {
 
 namespace {
 
-// The kinds' names as the page sees them.
-const char* kind_name(AnnouncementKind kind)
-{
-    switch (kind) {
-    case AnnouncementKind::title: return "title";
-    case AnnouncementKind::instruction: return "instruction";
-    case AnnouncementKind::question: return "question";
-    case AnnouncementKind::operation: return "operation";
-    case AnnouncementKind::choice: return "choice";
-    case AnnouncementKind::verdict: return "verdict";
-    case AnnouncementKind::counters: return "counters";
-    case AnnouncementKind::result: return "result";
-    case AnnouncementKind::review_page: return "review-page";
-    case AnnouncementKind::prompt: return "prompt";
-    case AnnouncementKind::notice: return "notice";
-    }
-    return "notice";
-}
-
 // The page's terminal is the drill's alone, so it is never given back: the
 // last screen stays. Bracketed paste keeps a paste from answering. The
 // cursor is an underline as on a terminal, but steady (DECSCUSR 4): the
@@ -132,7 +114,7 @@ struct BrowserHost final : Host {
 
     void announce(const Announcement& a) override
     {
-        page_announce(kind_name(a.kind), a.text.c_str(), a.urgent, a.question, a.operation, a.chosen, a.correct,
+        page_announce(debit_credit::announcement_kind_name(a.kind), a.text.c_str(), a.urgent, a.question, a.operation, a.chosen, a.correct,
                       double(a.latency_ms), a.asked, a.right);
     }
 

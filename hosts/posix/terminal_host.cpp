@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -45,6 +46,8 @@ struct TerminalHost final : Host {
     // The line mode: frames are dropped, announcements written as lines in `charset`.
     bool lines = false;
     Charset charset = Charset::utf8;
+    SaidLines said;
+    std::optional<Announcement> last_said;
     // Lines said while the terminal was not the program's (in the background), for when it is again.
     std::string unsent_lines;
 
@@ -63,6 +66,7 @@ struct TerminalHost final : Host {
     [[noreturn]] void finish(int status, int sig, std::string_view farewell)
     {
         long long deadline = monotonic_ms() + give_back_ms;
+        end_lines(deadline);
         restore_terminal(deadline, TypeAhead::drop);
         if (!farewell.empty()) send_until(farewell, deadline);
         Ending ending{sig != 0 ? 128 + sig : status, sig};
@@ -89,14 +93,26 @@ struct TerminalHost final : Host {
         if (owner != Owner::program) return;
         before_next_frame.clear();  // sent now, with every other mode
         resize_pending = 1;  // whatever the terminal showed before, the screen is drawn whole
+        // Back from Ctrl-Z with nothing said meanwhile: the last line again, to say where the drill is.
+        if (lines && last_said && !said.open && unsent_lines.empty())
+            unsent_lines = announcement_line(said, *last_said, charset);
         send(entering_bytes(entered_modes) + std::string(then) + std::exchange(unsent_lines, {}));
+    }
+
+    // Ends the line mode's last line while the terminal is in the raw mode
+    // still, where CR LF goes out as it is.
+    void end_lines(long long deadline_ms)
+    {
+        if (lines && mode_entered && unsent_lines.empty()) send_until(end_of_lines(said), deadline_ms);
     }
 
     // Ctrl-Z: the terminal is given back, the process stops until the shell
     // continues it.
     void suspend()
     {
-        restore_terminal(monotonic_ms() + give_back_ms, TypeAhead::keep);
+        const long long deadline = monotonic_ms() + give_back_ms;
+        end_lines(deadline);
+        restore_terminal(deadline, TypeAhead::keep);
         stop_here();
     }
 
@@ -191,7 +207,8 @@ struct TerminalHost final : Host {
     void announce(const Announcement& a) override
     {
         if (!lines) return;
-        unsent_lines += debit_credit::announcement_line(a, charset);
+        last_said = a;
+        unsent_lines += announcement_line(said, a, charset);
         if (mode_entered) send(std::exchange(unsent_lines, {}));
     }
 

@@ -52,6 +52,7 @@ struct WindowsHost final : Host {
     std::vector<ConsoleRecord> held;  // read from the console, not yet handed over
     long long hold_until_ms = 0;      // after an Esc, nothing more is handed over until then
     bool lines = false;               // the line mode: frames dropped, announcements written as lines
+    debit_credit::SaidLines said;
 
     long long now_ms() override
     {
@@ -74,6 +75,7 @@ struct WindowsHost final : Host {
     {
         EnterCriticalSection(&output_lock);
         restore_console();
+        write_console(console_out, debit_credit::end_of_lines(said));
         LeaveCriticalSection(&output_lock);
         Ending ending{status, 0};
         run_before_ending(ending);
@@ -149,7 +151,7 @@ struct WindowsHost final : Host {
 
     void announce(const Announcement& a) override
     {
-        if (lines) send(debit_credit::announcement_line(a, Charset::utf8));
+        if (lines) send(debit_credit::announcement_line(said, a, Charset::utf8));
     }
 
     void send(std::string_view bytes)
@@ -166,6 +168,7 @@ struct WindowsHost final : Host {
         EnterCriticalSection(&output_lock);
         restore_console();
         FlushConsoleInputBuffer(console_in);
+        write_console(console_out, debit_credit::end_of_lines(said));
         if (!farewell.empty()) write_console(console_out, farewell);
         LeaveCriticalSection(&output_lock);
         Ending ending{status, 0};

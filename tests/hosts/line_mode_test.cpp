@@ -10,24 +10,30 @@
 namespace debit_credit {
 namespace {
 
-TEST(LineMode, AnAnnouncementAsALine)
+TEST(LineMode, AnnouncementsAsLines)
 {
     const struct {
         const char* text;
         Charset charset;
-        std::string line;
+        std::string line;  // after a line before it
     } cases[] = {
-        {"Вопрос 3 из 54.", Charset::utf8, "Вопрос 3 из 54.\r\n"},
-        {"Вопрос 3 из 54.", Charset::koi8_r, "\xf7\xcf\xd0\xd2\xcf\xd3 3 \xc9\xda 54.\r\n"},
+        {"Вопрос 3 из 54.", Charset::utf8, "\r\nВопрос 3 из 54."},
+        {"Вопрос 3 из 54.", Charset::koi8_r, "\r\n\xf7\xcf\xd0\xd2\xcf\xd3 3 \xc9\xda 54."},
         // Sets without them get look-alikes.
-        {"«стрелка вправо» — выход.", Charset::koi8_r, "\"\xd3\xd4\xd2\xc5\xcc\xcb\xc1 \xd7\xd0\xd2\xc1\xd7\xcf\" - \xd7\xd9\xc8\xcf\xc4.\r\n"},
+        {"«стрелка вправо» — выход.", Charset::koi8_r, "\r\n\"\xd3\xd4\xd2\xc5\xcc\xcb\xc1 \xd7\xd0\xd2\xc1\xd7\xcf\" - \xd7\xd9\xc8\xcf\xc4."},
         // No control character reaches the terminal, however the text came by it.
-        {"a\x1b[2Jb\r\nc\td\x7f", Charset::utf8, "a[2Jb c d\r\n"},
+        {"a\x1b[2Jb\r\nc\td\x7f", Charset::utf8, "\r\na[2Jb c d"},
     };
     for (const auto& c : cases) {
-        Announcement a{AnnouncementKind::notice, c.text};
-        EXPECT_EQ(announcement_line(a, c.charset), c.line) << c.text;
+        SaidLines said;
+        const Announcement before{AnnouncementKind::title, "Т"};
+        EXPECT_EQ(announcement_line(said, before, Charset::utf8), "Т") << "the first line starts where the cursor is";
+        EXPECT_EQ(announcement_line(said, {AnnouncementKind::notice, c.text}, c.charset), c.line) << c.text;
+        EXPECT_EQ(end_of_lines(said), "\r\n") << "the last line is ended on the way out";
+        EXPECT_EQ(end_of_lines(said), "") << "once";
     }
+    SaidLines none;
+    EXPECT_EQ(end_of_lines(none), "") << "nothing said, nothing to end";
 }
 
 // The system's own entries, where ncurses-base installed them.

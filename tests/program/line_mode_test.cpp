@@ -28,10 +28,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string right_arrow = "\x1b[C", left_arrow = "\x1b[D", enter = "\r";
+// Each line is begun by the end of the one before: the cursor rests at the end of the newest.
 const std::string title_line = "ОРВЕЛИНТАР «ЛИРВАДО», кафедра «Тревалонт». ГАЛМИРО. Лабораторная работа номер 2 (часть 1). "
-                               "Авторы: Кирдомаль. Версия 2000 г.\r\n";
-const std::string prompt_line = "Нажмите клавишу «стрелка вправо».\r\n";
-const std::string instruction_line = "Определите! На дебет или кредит указанного счета повлияет данная операция?\r\n";
+                               "Авторы: Кирдомаль. Версия 2000 г.";
+const std::string prompt_line = "\r\nНажмите клавишу «стрелка вправо».";
+const std::string instruction_line = "\r\nОпределите! На дебет или кредит указанного счета повлияет данная операция?";
 
 // A folder of its own, removed afterwards.
 struct TempDir {
@@ -61,19 +62,22 @@ OperationNumber operation_line(const std::string& line)
     return 0;
 }
 
-// Waits for the next line after `from` that is an operation's text; the end
-// of that line, or npos on timeout, and its operation in `n`.
+// Waits for the next line after `from` (where a line begins) that is an
+// operation's text; the end of that line, or npos on timeout, and its
+// operation in `n`. Each line comes in one write, so the newest is whole.
 std::size_t wait_for_operation(PtySession& session, std::size_t from, OperationNumber& n, int timeout_ms)
 {
     std::size_t found = std::string::npos;
     session.wait_for(
         [&](const VtermView&) {
-            for (std::size_t start = from, end; (end = session.output.find("\r\n", start)) != std::string::npos;
-                 start = end + 2) {
-                if ((n = operation_line(session.output.substr(start, end - start)))) {
-                    found = end + 2;
+            const std::string& out = session.output;
+            for (std::size_t start = from; start <= out.size();) {
+                const std::size_t end = std::min(out.find("\r\n", start), out.size());
+                if (end > start && (n = operation_line(out.substr(start, end - start)))) {
+                    found = end;
                     return true;
                 }
+                start = end + 2;
             }
             return false;
         },
@@ -130,6 +134,7 @@ TEST(LineMode, TheTitleAndEscWithoutOneEscapeSequence)
         session.send("\x1b");
         ASSERT_TRUE(session.wait_exit(5000));
         EXPECT_EQ(status_text(session.status), status_text(0));
+        EXPECT_EQ(session.output.substr(want.size()), "\r\n") << "the last line ended on the way out";
         EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
         EXPECT_TRUE(session.mode_restored());
     }
@@ -149,7 +154,7 @@ TEST(LineMode, ThePausesAndAWrongAnswerThenCtrlC)
     const auto box_shown = Clock::now();
     session.send(left_arrow + enter);  // during the box: thrown away
 
-    at = wait_for_bytes(session, "Вопрос 1 из 54.\r\n", at, 12000);
+    at = wait_for_bytes(session, "\r\nВопрос 1 из 54.", at, 12000);
     ASSERT_NE(at, std::string::npos) << session.output;
     const long long box_ms = ms_since(box_shown);
     EXPECT_GE(box_ms, 7500);
@@ -164,8 +169,8 @@ TEST(LineMode, ThePausesAndAWrongAnswerThenCtrlC)
     EXPECT_GE(label_ms, 1500);
     EXPECT_LE(label_ms, 3000);
     // Only the hint line follows, nothing chosen by the keys typed before.
-    const std::string hint = "С помощью клавиш-стрелок укажите нужный тип (стрелка влево — «Дебет», стрелка вправо — "
-                             "«Кредит») и нажмите клавишу «Enter».\r\n";
+    const std::string hint = "\r\nС помощью клавиш-стрелок укажите нужный тип (стрелка влево — «Дебет», стрелка вправо — "
+                             "«Кредит») и нажмите клавишу «Enter».";
     at = wait_for_bytes(session, hint, at, 1000);
     ASSERT_NE(at, std::string::npos) << session.output;
     session.pump(300);
@@ -174,13 +179,12 @@ TEST(LineMode, ThePausesAndAWrongAnswerThenCtrlC)
     // Wrong: the other side first, then the side that is wrong, Enter.
     const bool debit_right = operation_side(n) == Side::debit;
     session.send(debit_right ? left_arrow + right_arrow + enter : right_arrow + left_arrow + enter);
-    const std::string chosen_lines = debit_right ? "Дебет.\r\nКредит.\r\n" : "Кредит.\r\nДебет.\r\n";
-    const std::string verdict = std::string("Внимание! Вы ответили неверно — это ") + (debit_right ? "«Дебет»." : "«Кредит».")
-                              + "\r\n";
+    const std::string chosen_lines = debit_right ? "\r\nДебет.\r\nКредит." : "\r\nКредит.\r\nДебет.";
+    const std::string verdict = std::string("\r\nВнимание! Вы ответили неверно — это ") + (debit_right ? "«Дебет»." : "«Кредит».");
     at = wait_for_bytes(session, chosen_lines + verdict, at, 3000);
     ASSERT_NE(at, std::string::npos) << session.output.substr(question_at);
     const auto warned = Clock::now();
-    at = wait_for_bytes(session, "Заданных вопросов: 1, правильных ответов: 0.\r\nВопрос 2 из 54.\r\n", at, 8000);
+    at = wait_for_bytes(session, "\r\nЗаданных вопросов: 1, правильных ответов: 0.\r\nВопрос 2 из 54.", at, 8000);
     ASSERT_NE(at, std::string::npos) << session.output.substr(question_at);
     const long long warning_ms = ms_since(warned);
     EXPECT_GE(warning_ms, 4500);
@@ -189,7 +193,7 @@ TEST(LineMode, ThePausesAndAWrongAnswerThenCtrlC)
     session.send("\x03");
     ASSERT_TRUE(session.wait_exit(5000));
     EXPECT_EQ(status_text(session.status), status_text(255 << 8));
-    EXPECT_TRUE(session.output.ends_with("^C\r\n")) << session.output.substr(at);
+    EXPECT_TRUE(session.output.ends_with("\r\n^C\r\n")) << session.output.substr(at);
     EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
     EXPECT_TRUE(session.mode_restored());
 }
@@ -209,14 +213,14 @@ TEST(LineMode, EscLeavesTheResultsLine)
     at = wait_for_operation(session, at, n, 15000);
     ASSERT_NE(at, std::string::npos) << session.output;
     session.send(answer_keys(n, true));
-    at = wait_for_bytes(session, "Верно.\r\nЗаданных вопросов: 1, правильных ответов: 1.\r\nВопрос 2 из 54.\r\n", at, 3000);
+    at = wait_for_bytes(session, "\r\nВерно.\r\nЗаданных вопросов: 1, правильных ответов: 1.\r\nВопрос 2 из 54.", at, 3000);
     ASSERT_NE(at, std::string::npos) << session.output;
     at = wait_for_operation(session, at, n, 4000);
     ASSERT_NE(at, std::string::npos) << session.output;
     session.send("\x1b");
     ASSERT_TRUE(session.wait_exit(5000));
     EXPECT_EQ(status_text(session.status), status_text(0));
-    EXPECT_EQ(session.output.size(), at) << "nothing said after Esc: " << session.output.substr(at);
+    EXPECT_EQ(session.output.substr(at), "\r\n") << "nothing said after Esc, the last line ended";
     EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
     EXPECT_TRUE(session.mode_restored());
     const std::string text = read_file(results);
@@ -243,12 +247,12 @@ TEST(LineMode, AWholeDrillWithTheReview)
         const bool right = question != 7 && question != 40;
         if (!right) wrong.push_back(n);
         session.send(answer_keys(n, right));
-        const std::string counted = "Заданных вопросов: " + std::to_string(question) + ", правильных ответов: "
-                                  + std::to_string(question - int(wrong.size())) + ".\r\n";
+        const std::string counted = "\r\nЗаданных вопросов: " + std::to_string(question) + ", правильных ответов: "
+                                  + std::to_string(question - int(wrong.size())) + ".";
         at = wait_for_bytes(session, counted, at, 8000);
         ASSERT_NE(at, std::string::npos) << session.output.substr(at == std::string::npos ? 0 : at);
     }
-    at = wait_for_bytes(session, "Вопросы исчерпаны. Процент правильных ответов: 96.30.\r\n" + prompt_line, at, 5000);
+    at = wait_for_bytes(session, "\r\nВопросы исчерпаны. Процент правильных ответов: 96.30." + prompt_line, at, 5000);
     ASSERT_NE(at, std::string::npos) << session.output;
     const std::string text = read_file(results);
     EXPECT_TRUE(std::regex_search(text, std::regex(",finished,54,52,96\\.30,\\d+," + std::to_string(wrong[0]) + " "
@@ -256,7 +260,7 @@ TEST(LineMode, AWholeDrillWithTheReview)
         << text;
 
     session.send(right_arrow);
-    std::string page = "Разбор ошибок. Неверных ответов: 2 из 54.";
+    std::string page = "\r\nРазбор ошибок. Неверных ответов: 2 из 54.";
     const int questions[] = {7, 40};
     for (int k = 0; k < 2; ++k) {
         const OperationNumber n = wrong[std::size_t(k)];
@@ -265,7 +269,7 @@ TEST(LineMode, AWholeDrillWithTheReview)
         // The text as a sentence: one blank where it has two, a full stop after it.
         page += std::regex_replace(operation_text(n), std::regex("  +"), " ") + ".";
     }
-    at = wait_for_bytes(session, page + "\r\nНажмите клавишу «стрелка вправо» — выход.\r\n", at, 5000);
+    at = wait_for_bytes(session, page + "\r\nНажмите клавишу «стрелка вправо» — выход.", at, 5000);
     ASSERT_NE(at, std::string::npos) << session.output.substr(session.output.rfind("Вопросы исчерпаны"));
     session.send(right_arrow);
     ASSERT_TRUE(session.wait_exit(5000));

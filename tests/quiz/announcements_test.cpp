@@ -16,28 +16,10 @@
 namespace debit_credit {
 namespace {
 
-const char* kind_word(AnnouncementKind kind)
-{
-    switch (kind) {
-    case AnnouncementKind::title: return "title";
-    case AnnouncementKind::instruction: return "instruction";
-    case AnnouncementKind::question: return "question";
-    case AnnouncementKind::operation: return "operation";
-    case AnnouncementKind::choice: return "choice";
-    case AnnouncementKind::verdict: return "verdict";
-    case AnnouncementKind::counters: return "counters";
-    case AnnouncementKind::result: return "result";
-    case AnnouncementKind::review_page: return "review page";
-    case AnnouncementKind::prompt: return "prompt";
-    case AnnouncementKind::notice: return "notice";
-    }
-    return "?";
-}
-
 // Every field in one line, so that a table of them compares with a readable difference.
 std::string describe(const Announcement& a)
 {
-    std::string out = std::string(kind_word(a.kind)) + (a.urgent ? " (urgent)" : "") + ": " + a.text;
+    std::string out = std::string(announcement_kind_name(a.kind)) + (a.urgent ? " (urgent)" : "") + ": " + a.text;
     if (a.question || a.operation) out += " | q " + std::to_string(a.question) + " op " + std::to_string(a.operation);
     if (a.chosen) out += std::string(" chosen ") + a.chosen;
     if (a.correct) out += std::string(" correct ") + a.correct;

@@ -212,4 +212,26 @@ TEST(JobControl, ATerminalThatGoesAwayEndsADrillInTheBackground)
 
 } // namespace
 
+namespace {
+
+// The line mode as a job: after Ctrl-Z and fg it says again where the drill stands.
+TEST(JobControl, TheLineModeSaysItsLastLineAgainAfterFg)
+{
+    Shell shell;
+    const std::string prompt = "Нажмите клавишу «стрелка вправо».";
+    shell.start_step();
+    shell.session.send(program_path() + " --plain\r");
+    ASSERT_TRUE(shell.wait_output(prompt, 5000)) << shell.since_mark();
+    ASSERT_TRUE(shell.suspend_drill()) << shell.since_mark();
+    shell.start_step();
+    shell.session.send("fg\r");
+    ASSERT_TRUE(shell.wait_output(prompt, 3000)) << shell.since_mark();
+    EXPECT_TRUE(shell.in_drill_mode());
+    shell.start_step();
+    shell.session.send("\x1b");
+    EXPECT_TRUE(shell.wait_output("$ ", 3000));
+    EXPECT_EQ(shell.run("echo status $?"), "status 0\n");
+}
+
+} // namespace
 } // namespace debit_credit
