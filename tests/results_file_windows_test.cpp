@@ -61,6 +61,15 @@ TEST_F(ResultsFileWindows, TheHeaderOnlyInANewFileThenOneLineEach)
     EXPECT_EQ(contents(dir / u8"результаты группы.csv"), "h\r\na\r\nb\r\n");
 }
 
+// The header goes only into an empty file: one that holds anything, however little, gets none.
+TEST_F(ResultsFileWindows, AShortFileThatIsNotEmptyGetsNoHeader)
+{
+    std::ofstream(dir / "r.csv", std::ios::binary) << "\r\n";
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    EXPECT_EQ(append_results(file, header, "a\r\n"), 0);
+    EXPECT_EQ(contents(dir / "r.csv"), "\r\na\r\n");
+}
+
 TEST_F(ResultsFileWindows, PathsThatAreRefused)
 {
     fs::create_directories(dir / "folder");
@@ -111,6 +120,41 @@ TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
     CloseHandle(other);
     EXPECT_EQ(append_results(file, header, "c\r\n"), 0);
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nc\r\n");
+}
+
+TEST_F(ResultsFileWindows, AnAppendWaitsForALockLetGoWithinTheWait)
+{
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
+    HANDLE other = CreateFileW((dir / "r.csv").wstring().c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED start{};
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
+    std::thread lets_go([other] {
+        Sleep(300);
+        OVERLAPPED again{};
+        UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &again);
+        CloseHandle(other);
+    });
+    EXPECT_EQ(append_results(file, header, "b\r\n"), 0);
+    lets_go.join();
+    EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nb\r\n");
+}
+
+// While the path names the file opened at start-up, every line goes through
+// that one handle: the file is not opened again for each append.
+TEST_F(ResultsFileWindows, TheFileOpenedAtTheStartTakesEveryLine)
+{
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    const int opened = file.fd;
+    ASSERT_GE(opened, 0);
+    for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
+        ASSERT_EQ(append_results(file, header, line), 0);
+        EXPECT_EQ(file.fd, opened) << line;
+    }
+    EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nb\r\nc\r\n");
 }
 
 // Opens the file as a spreadsheet keeps an open CSV: others may read it, not write it.
