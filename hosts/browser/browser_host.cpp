@@ -41,7 +41,7 @@ EM_JS(void, page_announce,
        double latency_ms, int asked, int right),
       {
           if (!Module.page.announce) return;
-          const side = (c) => (c === 100 ? 'debit' : c === 99 ? 'credit' : '');
+          const side = (c) => (c === 100 ? 'debit' : c === 99 ? 'credit' : "");
           Module.page.announce({
               kind : UTF8ToString(kind),
               text : UTF8ToString(text),
