@@ -34,14 +34,23 @@ struct Pipe {
     }
 };
 
+// The read of a question asked "in the future", so that its deadline is far
+// off; `took_ms` is how long it ran.
+StartupReading read_with_a_far_deadline(const Pipe& terminal, long long& took_ms)
+{
+    const long long asked = monotonic_ms();
+    StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
+    took_ms = monotonic_ms() - asked;
+    return reading;
+}
+
 TEST(StartupRead, EndsAtTheSentinelsAnswerNotAtItsDeadline)
 {
     Pipe terminal;
     terminal.send("a\x1b[?1ub\x1b[?62c");
-    const long long asked = monotonic_ms();
-    // The question went out "in the future": the deadline is far off.
-    const StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
-    EXPECT_LT(monotonic_ms() - asked, far_off_ms / 2) << "the read waited for its deadline";
+    long long took_ms = 0;
+    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
+    EXPECT_LT(took_ms, far_off_ms / 2) << "the read waited for its deadline";
     EXPECT_TRUE(reading.answers.complete);
     EXPECT_TRUE(reading.answers.keyboard_protocol);
     EXPECT_EQ(reading.keys, "ab");
@@ -55,10 +64,10 @@ TEST(StartupRead, TheSentinelCutAcrossReads)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         terminal.send("2c");
     });
-    const long long asked = monotonic_ms();
-    const StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
+    long long took_ms = 0;
+    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
     answers.join();
-    EXPECT_LT(monotonic_ms() - asked, far_off_ms / 2) << "the read waited for its deadline";
+    EXPECT_LT(took_ms, far_off_ms / 2) << "the read waited for its deadline";
     EXPECT_TRUE(reading.answers.complete);
     EXPECT_EQ(reading.keys, "");
 }
@@ -68,9 +77,9 @@ TEST(StartupRead, InputThatClosesEndsTheRead)
     Pipe terminal;
     terminal.send("x");
     terminal.close_writing();
-    const long long asked = monotonic_ms();
-    const StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
-    EXPECT_LT(monotonic_ms() - asked, far_off_ms / 2) << "the read went on after the input closed";
+    long long took_ms = 0;
+    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
+    EXPECT_LT(took_ms, far_off_ms / 2) << "the read went on after the input closed";
     EXPECT_FALSE(reading.answers.complete);
     EXPECT_EQ(reading.keys, "x");
 }
