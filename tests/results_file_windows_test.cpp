@@ -103,21 +103,35 @@ TEST_F(ResultsFileWindows, AFileMovedAwayIsStartedAfresh)
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\nb\r\n");
 }
 
+// Another handle on the file holding its lock, as another student's drill does while it appends.
+HANDLE lock_from_another_handle(const fs::path& path)
+{
+    HANDLE other = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED start{};
+    if (other != INVALID_HANDLE_VALUE && !LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start)) {
+        CloseHandle(other);
+        return INVALID_HANDLE_VALUE;
+    }
+    return other;
+}
+
+void let_go(HANDLE other)
+{
+    OVERLAPPED start{};
+    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &start);
+    CloseHandle(other);
+}
+
 TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
 {
     ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
-    HANDLE other = CreateFileW((dir / "r.csv").wstring().c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+    HANDLE other = lock_from_another_handle(dir / "r.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    OVERLAPPED start{};
-    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
     EXPECT_EQ(append_results(file, header, "b\r\n"), ETIMEDOUT);
     EXPECT_EQ(results_failure_reason(ETIMEDOUT), "файл занят другой программой");
-    OVERLAPPED again{};
-    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &again);
-    CloseHandle(other);
+    let_go(other);
     EXPECT_EQ(append_results(file, header, "c\r\n"), 0);
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nc\r\n");
 }
@@ -126,17 +140,11 @@ TEST_F(ResultsFileWindows, AnAppendWaitsForALockLetGoWithinTheWait)
 {
     ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
-    HANDLE other = CreateFileW((dir / "r.csv").wstring().c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+    HANDLE other = lock_from_another_handle(dir / "r.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    OVERLAPPED start{};
-    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
     std::thread lets_go([other] {
         Sleep(300);
-        OVERLAPPED again{};
-        UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &again);
-        CloseHandle(other);
+        let_go(other);
     });
     EXPECT_EQ(append_results(file, header, "b\r\n"), 0);
     lets_go.join();
