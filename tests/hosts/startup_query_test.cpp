@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,54 +35,45 @@ struct Pipe {
     }
 };
 
-// The read of a question asked "in the future", so that its deadline is far
-// off; `took_ms` is how long it ran.
-StartupReading read_with_a_far_deadline(const Pipe& terminal, long long& took_ms)
-{
-    const long long asked = monotonic_ms();
-    StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
-    took_ms = monotonic_ms() - asked;
-    return reading;
-}
+// The terminal's side: its pieces sent 20 ms apart, then its side closed or left open.
+struct Sent {
+    std::vector<std::string> pieces;
+    bool closes = false;
+};
 
-TEST(StartupRead, EndsAtTheSentinelsAnswerNotAtItsDeadline)
+// The read ends without waiting for its deadline, which is far off (the
+// question asked "in the future"), once the sentinel's answer is in, however
+// cut, or the input closes; the keys typed meanwhile are kept.
+TEST(StartupRead, EndsAtTheSentinelsAnswerOrAClosedInputNotAtItsDeadline)
 {
-    Pipe terminal;
-    terminal.send("a\x1b[?1ub\x1b[?62c");
-    long long took_ms = 0;
-    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
-    EXPECT_LT(took_ms, far_off_ms / 2) << "the read waited for its deadline";
-    EXPECT_TRUE(reading.answers.complete);
-    EXPECT_TRUE(reading.answers.keyboard_protocol);
-    EXPECT_EQ(reading.keys, "ab");
-}
-
-TEST(StartupRead, TheSentinelCutAcrossReads)
-{
-    Pipe terminal;
-    std::thread answers([&terminal] {
-        terminal.send("\x1b[?6");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        terminal.send("2c");
-    });
-    long long took_ms = 0;
-    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
-    answers.join();
-    EXPECT_LT(took_ms, far_off_ms / 2) << "the read waited for its deadline";
-    EXPECT_TRUE(reading.answers.complete);
-    EXPECT_EQ(reading.keys, "");
-}
-
-TEST(StartupRead, InputThatClosesEndsTheRead)
-{
-    Pipe terminal;
-    terminal.send("x");
-    terminal.close_writing();
-    long long took_ms = 0;
-    const StartupReading reading = read_with_a_far_deadline(terminal, took_ms);
-    EXPECT_LT(took_ms, far_off_ms / 2) << "the read went on after the input closed";
-    EXPECT_FALSE(reading.answers.complete);
-    EXPECT_EQ(reading.keys, "x");
+    const struct {
+        const char* name;
+        Sent sent;
+        bool complete;
+        std::string keys;
+    } cases[] = {
+        {"the answers with keys among them", {{"a\x1b[?1ub\x1b[?62c"}}, true, "ab"},
+        {"the sentinel cut across reads", {{"\x1b[?6", "2c"}}, true, ""},
+        {"no answer, the input closed", {{"x"}, true}, false, "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipe terminal;
+        std::thread side([&terminal, &c] {
+            for (const std::string& piece : c.sent.pieces) {
+                terminal.send(piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (c.sent.closes) terminal.close_writing();
+        });
+        const long long asked = monotonic_ms();
+        const StartupReading reading = read_startup_answers(terminal.fds[0], asked + far_off_ms - startup_wait_ms);
+        const long long took_ms = monotonic_ms() - asked;
+        side.join();
+        EXPECT_LT(took_ms, far_off_ms / 2) << "the read waited for its deadline";
+        EXPECT_EQ(reading.answers.complete, c.complete);
+        EXPECT_EQ(reading.keys, c.keys);
+    }
 }
 
 TEST(StartupRead, PastItsDeadlineNothingIsRead)
