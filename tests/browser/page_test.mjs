@@ -431,3 +431,68 @@ test('"Начать заново" starts a new drill in a new order, without rel
   assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was reloaded');
   await finish();
 });
+
+// ---- How a drill ends on the page: what is offered, where the farewell leaves the cursor.
+
+// Answers the first question rightly; the drill then waits at the second.
+async function answerFirstQuestion(page) {
+  await settled(page);
+  await press(page, 'ArrowRight');
+  await answer(page, reference.operations[shownOperation(await screen(page)) - 1].side);
+}
+
+const hidden = async (page, selector) => page.$eval(selector, element => element.hidden);
+
+test('a drill quit or broken off after an answer offers no download; its keys go dead, "Начать заново" comes', async () => {
+  for (const [how, status] of [['Escape', 0], ['Control+c', 255]]) {
+    const { page, finish } = await open('', virtual);
+    await answerFirstQuestion(page);
+    if (how === 'Escape') {
+      await press(page, 'Escape');
+    } else {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('c');
+      await page.keyboard.up('Control');
+      await settled(page);
+    }
+    const ended = await page.evaluate(() => window.debitCreditTest.ended);
+    assert.equal(ended.status, status, how);
+    assert.equal(await hidden(page, '#results'), true, `${how}: a drill left early offers its line`);
+    assert.equal(await page.evaluate(() => window.debitCreditTest.results), null, how);
+    assert.deepEqual(await page.$$eval('#keys button', buttons => buttons.map(b => b.disabled)), [true, true, true, true], how);
+    assert.equal(await hidden(page, '#restart'), false, how);
+    await finish();
+  }
+});
+
+test('the farewell ends its line with CR LF: after "^C" the cursor stands at the start of the next row', async () => {
+  const { page, finish } = await open('', virtual);
+  await answerFirstQuestion(page);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  await settled(page);
+  const rows = await screen(page);
+  const caret = rows.findIndex(row => row.includes('^C'));
+  assert.ok(caret >= 0, `no ^C on the screen:\n${rows.join('\n')}`);
+  const cursor = await page.evaluate(() => {
+    const buffer = window.debitCreditTest.terminal.buffer.active;
+    return [buffer.cursorX, buffer.cursorY];
+  });
+  assert.deepEqual(cursor, [0, caret + 1]);
+  await finish();
+});
+
+test('"Начать заново" after a finished drill takes its download away until the new one is finished', async () => {
+  const { page, finish } = await open('', virtual);
+  await settled(page);
+  await press(page, 'ArrowRight');
+  for (let question = 1; question <= operationCount; ++question)
+    await answer(page, reference.operations[shownOperation(await screen(page)) - 1].side);
+  assert.equal(await hidden(page, '#results'), false, 'the finished drill offers no download');
+  await press(page, 'Escape');
+  await page.click('#restart');
+  await settled(page);
+  assert.equal(await hidden(page, '#results'), true, 'the new drill offers the last one\'s line');
+  await finish();
+});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,22 @@ TEST(LockWait, RetryStopsAtTheFirstAnswerThatIsNotBusy)
     }
     LockWait over = start_lock_wait(lock_clock_ms(), 0);
     EXPECT_EQ(retry_while_busy(over, [] { return lock_busy; }), ETIMEDOUT);
+}
+
+// A cut-off set while a try runs (the console window closing meanwhile)
+// ends the wait before the next pause, not one try later.
+TEST(LockWait, ACutOffSetDuringATryCountsBeforeTheNextPause)
+{
+    LockWait wait = start_lock_wait(lock_clock_ms(), 5000);
+    int attempts = 0;
+    const int result = retry_while_busy(wait, [&attempts] {
+        ++attempts;
+        cut_lock_waits(0);
+        return lock_busy;
+    });
+    cut_lock_waits(std::numeric_limits<int>::max());  // as good as none, for the tests after this one
+    EXPECT_EQ(result, ETIMEDOUT);
+    EXPECT_EQ(attempts, 1);
 }
 
 } // namespace

@@ -87,6 +87,13 @@ TEST(StartupQuery, WhatTheCursorBecomes)
         {"answers nothing at all", "", false, {false, 0, true}},
         {"does not know the question", "\x1bP0$r\x1b\\\x1b[?62c", false, {false, 0, true}},
         {"names itself as one that takes 0 as its own shape", "\x1bP>|tmux 3.3a\x1b\\\x1b[?62c", false, {true, 0, false}},
+        {"names itself: WezTerm", "\x1bP>|WezTerm 20230712-072601-f4abf8fd\x1b\\\x1b[?62c", false, {true, 0, false}},
+        {"names itself: kitty", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62c", false, {true, 0, false}},
+        {"names itself: foot", "\x1bP>|foot(1.16.2)\x1b\\\x1b[?62c", false, {true, 0, false}},
+        {"names itself: VTE", "\x1bP>|VTE(7600)\x1b\\\x1b[?62c", false, {true, 0, false}},
+        {"names itself: a name that only begins like one", "\x1bP>|tmuxish 1\x1b\\\x1b[?62c", false, {false, 0, true}},
+        {"names itself: a name that holds one further on", "\x1bP>|mytmux 3.3a\x1b\\\x1b[?62c", false, {false, 0, true}},
+        {"names itself: the name in other letters", "\x1bP>|vte(7600)\x1b\\\x1b[?62c", false, {false, 0, true}},
         {"names itself, its name cut short", "\x1bP>|tmux 3.3a", false, {false, 0, true}},
         {"names itself as another", "\x1bP>|XTerm(390)\x1b\\\x1b[?62c", false, {false, 0, true}},
         {"the name reported and the shape: the shape goes back", "\x1bP>|kitty(0.26)\x1b\\\x1bP1$r1 q\x1b\\", false, {true, 1, false}},
@@ -185,6 +192,19 @@ TEST(StartupQuery, AnswersAreTakenOutAndKeysKept)
         {"the shape answer broken off by the sentinel", "\x1bP1$r2", {{20, "\x1b[?62c\x1b[C"}}, "\x1b[C"},
         {"an Alt-P is no answer", "", {{20, "\x1bPx\r"}}, "\x1bPx\r"},
         {"an Alt-P cut after its Esc is no answer", "", {{20, "\x1b"}, {30, "Px\r"}}, "\x1bPx\r"},
+        // Once the sentinel is in, nothing is owed: an Esc in the same read is a key at once.
+        {"a lone Esc in the sentinel's own read", "\x1b[?62c\x1b", {}, "\x1b"},
+        {"a lone Esc in the late sentinel's own read", "", {{20, "\x1b[?62c\x1b"}}, "\x1b"},
+        {"a CSI in the sentinel's own read", "\x1b[?62c\x1b[", {}, "\x1b["},
+        // An answer ends at its final byte, 0x40 to 0x7E; parameter and
+        // intermediate bytes (0x20 to 0x3F) go on.
+        {"an answer ending in ~, then a key", "\x1b[?1~x\x1b[?62c", {}, "x"},
+        {"an answer ending in @, then a key", "\x1b[?1@x\x1b[?62c", {}, "x"},
+        {"an answer with ? and a blank among its parameters", "\x1b[?1?2 $yx\x1b[?62c", {}, "x"},
+        {"a secondary answer ending in ~, late", "", {{20, "\x1b[>1~\x1b[?62c\r"}}, "\r"},
+        {"an answer broken off by a control byte", "\x1b[?1\r\x1b[?62c", {}, "\r"},
+        {"the shape answer broken off by Backspace (DEL)", "\x1bP1$r", {{20, "\x7f"}}, "\x7f"},
+        {"a lone Esc at the late window's last moment is held", "", {{late_answer_ms, "\x1b"}}, "", "\x1b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,6 +63,15 @@ TEST_F(ResultsFileWindows, TheHeaderOnlyInANewFileThenOneLineEach)
     EXPECT_EQ(contents(dir / u8"результаты группы.csv"), "h\r\na\r\nb\r\n");
 }
 
+// The header goes only into an empty file: one that holds anything, however little, gets none.
+TEST_F(ResultsFileWindows, AShortFileThatIsNotEmptyGetsNoHeader)
+{
+    std::ofstream(dir / "r.csv", std::ios::binary) << "\r\n";
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    EXPECT_EQ(append_results(file, header, "a\r\n"), 0);
+    EXPECT_EQ(contents(dir / "r.csv"), "\r\na\r\n");
+}
+
 TEST_F(ResultsFileWindows, PathsThatAreRefused)
 {
     fs::create_directories(dir / "folder");
@@ -96,23 +105,66 @@ TEST_F(ResultsFileWindows, AFileMovedAwayIsStartedAfresh)
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\nb\r\n");
 }
 
+// Another handle on the file holding its lock, as another student's drill does while it appends.
+HANDLE lock_from_another_handle(const fs::path& path)
+{
+    HANDLE other = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED start{};
+    if (other != INVALID_HANDLE_VALUE && !LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start)) {
+        CloseHandle(other);
+        return INVALID_HANDLE_VALUE;
+    }
+    return other;
+}
+
+void let_go(HANDLE other)
+{
+    OVERLAPPED start{};
+    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &start);
+    CloseHandle(other);
+}
+
 TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
 {
     ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
-    HANDLE other = CreateFileW((dir / "r.csv").wstring().c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+    HANDLE other = lock_from_another_handle(dir / "r.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    OVERLAPPED start{};
-    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start));
     EXPECT_EQ(append_results(file, header, "b\r\n"), ETIMEDOUT);
     EXPECT_EQ(results_failure_reason(ETIMEDOUT), "файл занят другой программой");
-    OVERLAPPED again{};
-    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &again);
-    CloseHandle(other);
+    let_go(other);
     EXPECT_EQ(append_results(file, header, "c\r\n"), 0);
     EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nc\r\n");
+}
+
+TEST_F(ResultsFileWindows, AnAppendWaitsForALockLetGoWithinTheWait)
+{
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
+    HANDLE other = lock_from_another_handle(dir / "r.csv");
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    std::thread lets_go([other] {
+        Sleep(300);
+        let_go(other);
+    });
+    EXPECT_EQ(append_results(file, header, "b\r\n"), 0);
+    lets_go.join();
+    EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nb\r\n");
+}
+
+// While the path names the file opened at start-up, every line goes through
+// that one handle: the file is not opened again for each append.
+TEST_F(ResultsFileWindows, TheFileOpenedAtTheStartTakesEveryLine)
+{
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    const int opened = file.fd;
+    ASSERT_GE(opened, 0);
+    for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
+        ASSERT_EQ(append_results(file, header, line), 0);
+        EXPECT_EQ(file.fd, opened) << line;
+    }
+    EXPECT_EQ(contents(dir / "r.csv"), "h\r\na\r\nb\r\nc\r\n");
 }
 
 // Opens the file as a spreadsheet keeps an open CSV: others may read it, not write it.
