@@ -67,7 +67,7 @@ TEST_F(ResultsFileWindows, TheHeaderOnlyInANewFileThenOneLineEach)
 TEST_F(ResultsFileWindows, AShortFileThatIsNotEmptyGetsNoHeader)
 {
     std::ofstream(dir / "r.csv", std::ios::binary) << "\r\n";
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     EXPECT_EQ(append_results(file, header, "a\r\n"), 0);
     EXPECT_EQ(contents(dir / "r.csv"), "\r\na\r\n");
 }
@@ -140,7 +140,7 @@ TEST_F(ResultsFileWindows, AnAppendGivesUpBehindALockHeldTooLong)
 
 TEST_F(ResultsFileWindows, AnAppendWaitsForALockLetGoWithinTheWait)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     ASSERT_EQ(append_results(file, header, "a\r\n"), 0);
     HANDLE other = lock_from_another_handle(dir / "r.csv");
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -157,7 +157,7 @@ TEST_F(ResultsFileWindows, AnAppendWaitsForALockLetGoWithinTheWait)
 // that one handle: the file is not opened again for each append.
 TEST_F(ResultsFileWindows, TheFileOpenedAtTheStartTakesEveryLine)
 {
-    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), "");
+    ASSERT_EQ(open_results_file(file, at(u8"r.csv")), 0);
     const int opened = file.fd;
     ASSERT_GE(opened, 0);
     for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
