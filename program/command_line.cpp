@@ -178,7 +178,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const Option* option = argument.starts_with("--") ? find_option(argument.substr(0, equals)) : nullptr;
         if (!option) {
-            fault("неизвестный аргумент «" + debit_credit::shown_argument(argument) + "»");
+            fault("неизвестный аргумент «" + shown_argument(argument) + "»");
             continue;
         }
         const std::string name(option->name);
@@ -220,7 +220,7 @@ int print(std::string_view utf8, const char* what)
 int run_command_line(int argc, char** argv)
 {
     // Before anything is opened: a closed standard error must not become the results file.
-    debit_credit::hold_standard_streams();
+    hold_standard_streams();
     const Request request = read_command_line(program_arguments(argc, argv));
     if (request.text == Request::Text::version) return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
@@ -267,8 +267,8 @@ int run_command_line(int argc, char** argv)
         destination.host = computer_name();
         drill.results = destination;
     }
-    const bool lines = request.plain || !debit_credit::terminal_places_cursor();
-    Host* host = lines ? debit_credit::open_line_host() : open_terminal_host();
+    const bool lines = request.plain || !terminal_places_cursor();
+    Host* host = lines ? open_line_host() : open_terminal_host();
     if (!host) return 1;
     open_console(*host, host_terminal_traits());
     start_program(drill, time_of_day_ms());

@@ -78,7 +78,7 @@ bool ask_question(OperationNumber n)
     set_background(cyan);
     write_text("    О П Е Р А Ц И Я :  ");
     const int question = drill_record.asked + 1;
-    debit_credit::announce_question(question, n);
+    announce_question(question, n);
     pause_ms(label_ms);
 
     set_text_color(black);
@@ -102,19 +102,19 @@ bool ask_question(OperationNumber n)
 
     Choice choice = Choice::none;
     draw_selector(choice);
-    debit_credit::announce_operation(question, n);
+    announce_operation(question, n);
     for (;;) {
         const KeyPress press = read_key_press();
         if (press.key == key_esc) leave_program();
         if (press.scan == scan_right_arrow && choice != Choice::credit) {
             choice = Choice::credit;
             draw_selector(choice);
-            debit_credit::announce_choice(question, n, Side::credit);
+            announce_choice(question, n, Side::credit);
         }
         if (press.scan == scan_left_arrow && choice != Choice::debit) {
             choice = Choice::debit;
             draw_selector(choice);
-            debit_credit::announce_choice(question, n, Side::debit);
+            announce_choice(question, n, Side::debit);
         }
         if (press.key == key_enter && choice != Choice::none) break;
     }
@@ -124,7 +124,7 @@ bool ask_question(OperationNumber n)
     const Side correct = operation_side(n);
     const bool right = side_of(choice) == correct;
     record_answer(n, right);
-    debit_credit::announce_verdict(question, n, side_of(choice));
+    announce_verdict(question, n, side_of(choice));
     set_background(green);
     if (!right) show_warning(correct);
     flush_keys();

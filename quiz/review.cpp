@@ -89,8 +89,8 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page)
     set_background(green);
     set_text_color(white);
     write_centered(25, keys_hint(page, pages));
-    debit_credit::announce_review_page(mistakes, page, pages);
-    debit_credit::announce_prompt(keys_hint(page, pages));
+    announce_review_page(mistakes, page, pages);
+    announce_prompt(keys_hint(page, pages));
 }
 
 } // namespace

@@ -84,7 +84,7 @@ void show_title_screen(int left, int top)
     write_text("( Версия 2000г. )");
     write_line_end();
 
-    debit_credit::announce_title();
+    announce_title();
     wait_for_right_arrow();
 }
 

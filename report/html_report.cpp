@@ -46,10 +46,10 @@ void group(std::string& out, const ReportFigures& f)
     out += "<p>Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")</p>\n";
     if (!f.median_percent) return;
-    out += "<p>Для итогов: " + markup_escaped(debit_credit::attempts_text(f.attempts)) + ", "
+    out += "<p>Для итогов: " + markup_escaped(attempts_text(f.attempts)) + ", "
          + std::to_string(f.used) + "</p>\n";
     out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "</p>\n";
-    out += "<p>" + debit_credit::mean_and_spread_text(f) + "</p>\n<p>" + debit_credit::kr20_text(f) + "</p>\n";
+    out += "<p>" + mean_and_spread_text(f) + "</p>\n<p>" + kr20_text(f) + "</p>\n";
 }
 
 // Ten bars, one for each tenth of the percentage; the fullest is 150 pixels tall.
@@ -89,7 +89,7 @@ void students(std::string& out, const ReportFigures& f)
              + cell(shown_percent(s.best_right)) + cell(shown_percent(s.last_right))
              + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
              + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—")
-             + cell(s.last_right ? debit_credit::operation_numbers(s.last_wrong) : "—", true) + "</tr>\n";
+             + cell(s.last_right ? operation_numbers(s.last_wrong) : "—", true) + "</tr>\n";
     out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
 }
 

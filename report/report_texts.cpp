@@ -32,7 +32,7 @@ int characters_in(std::string_view utf8)
 std::string clock_text(long long local)
 {
     const long long days = floor_div(local, 86400), second_of_day = local - days * 86400;
-    const debit_credit::CivilDate date = debit_credit::civil_from_days(days);
+    const CivilDate date = civil_from_days(days);
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", date.year, date.month, date.day, int(second_of_day / 3600),
                   int(second_of_day / 60 % 60));
@@ -49,7 +49,7 @@ std::string duration_text(long long seconds)
     return text;
 }
 
-std::string shown_figure(double value, int decimals) { return debit_credit::rounded_figure(value, decimals); }
+std::string shown_figure(double value, int decimals) { return rounded_figure(value, decimals); }
 
 std::string shown_percent(const std::optional<int>& right) { return right ? shown_figure(percent_of(*right), 2) : "—"; }
 
@@ -105,7 +105,7 @@ std::optional<long long> period_bound(std::string_view text, bool to_its_end)
         || !two_digits(text, 5, 12, month) || text[7] != '-' || !two_digits(text, 8, 31, day) || month < 1 || day < 1)
         return std::nullopt;
     const int year = century * 100 + year_in;
-    if (!debit_credit::is_civil_date(year, month, day)) return std::nullopt;
+    if (!is_civil_date(year, month, day)) return std::nullopt;
     long long local = days_from_civil(year, month, day) * 86400;
     if (text.size() == 10) return to_its_end ? local + 86399 : local;
     if ((text[10] != 'T' && text[10] != ' ') || !two_digits(text, 11, 23, hour) || text[13] != ':'
@@ -120,7 +120,7 @@ std::optional<long long> period_bound(std::string_view text, bool to_its_end)
 std::string skipped_text(const ReportFigures& figures)
 {
     std::string text;
-    for (const debit_credit::SourceNotes& notes : figures.sources) {
+    for (const SourceNotes& notes : figures.sources) {
         // With several files each says which it is; one file is named in the heading already.
         const std::string where = figures.sources.size() > 1 ? " в «" + notes.name + "»" : "";
         if (notes.skipped) {
@@ -134,7 +134,7 @@ std::string skipped_text(const ReportFigures& figures)
             text += "Последняя строка файла" + where
                   + " не дописана до конца строки и не прочитана (файл, видимо, ещё пишется).\n";
     }
-    return text + debit_credit::duplicates_text(figures);
+    return text + duplicates_text(figures);
 }
 
 std::string bin_label(int bin)
@@ -182,7 +182,7 @@ std::string discrimination_note(const ReportFigures& f)
     return "корреляция между верным ответом на операцию и числом верных ответов на "
            "остальные 53 (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых), по одному "
            "законченному проходу каждого студента: "
-         + std::string(f.attempts == debit_credit::Attempts::all ? "первому" : "выбранному --attempts")
+         + std::string(f.attempts == Attempts::all ? "первому" : "выбранному --attempts")
          + "; таких проходов " + std::to_string(f.discrimination_drills) + ". Показана, когда их не меньше "
          + std::to_string(f.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
 }

@@ -37,9 +37,8 @@ int usage_error(const std::string& what)
     return 2;
 }
 
-std::optional<debit_credit::Attempts> attempts_named(const std::string& word)
+std::optional<Attempts> attempts_named(const std::string& word)
 {
-    using debit_credit::Attempts;
     for (const auto& [name, attempts] : {std::pair{"all", Attempts::all}, std::pair{"first", Attempts::first},
                                          std::pair{"best", Attempts::best}, std::pair{"last", Attempts::last}})
         if (word == name) return attempts;
@@ -51,8 +50,8 @@ std::optional<debit_credit::Attempts> attempts_named(const std::string& word)
 std::string read_logins(const std::string& path, std::vector<std::string>& logins)
 {
     std::string bad;
-    debit_credit::StreamedFile file;
-    std::string why = debit_credit::stream_lines(path, file, [&](std::string_view line, int number) {
+    StreamedFile file;
+    std::string why = stream_lines(path, file, [&](std::string_view line, int number) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty() || line.front() == '#') return;

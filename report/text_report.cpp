@@ -21,9 +21,9 @@ void group(std::string& out, const ReportFigures& f)
     out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
          + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
     if (!f.median_percent) return;
-    out += "Для итогов: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
+    out += "Для итогов: " + attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
     out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
-    out += debit_credit::mean_and_spread_text(f) + "\n" + debit_credit::kr20_text(f) + "\n";
+    out += mean_and_spread_text(f) + "\n" + kr20_text(f) + "\n";
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
@@ -46,7 +46,7 @@ void students(std::string& out, const ReportFigures& f)
              + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
              + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
         if (s.last_wrong) {
-            const std::string missed = wrapped("неверно в последнем: " + debit_credit::operation_numbers(s.last_wrong), 74);
+            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(s.last_wrong), 74);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
                 out += "    " + missed.substr(from, end + 1 - from);
         }
