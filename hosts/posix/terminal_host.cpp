@@ -191,7 +191,7 @@ struct TerminalHost final : Host {
     void announce(const Announcement& a) override
     {
         if (!lines) return;
-        unsent_lines += debit_credit::announcement_line(a, charset);
+        unsent_lines += announcement_line(a, charset);
         if (mode_entered) send(std::exchange(unsent_lines, {}));
     }
 
