@@ -27,6 +27,13 @@ int characters_in(std::string_view utf8)
     return length;
 }
 
+// The blanks that pad a text to `width` characters; none where it is as long already.
+std::string blanks_to_fill(const std::string& utf8, int width)
+{
+    const int length = characters_in(utf8);
+    return length >= width ? std::string() : std::string(std::size_t(width - length), ' ');
+}
+
 } // namespace
 
 std::string clock_text(long long local)
@@ -142,12 +149,14 @@ std::string bin_label(int bin)
     return std::to_string(bin * 100 / histogram_bins) + "–" + std::to_string((bin + 1) * 100 / histogram_bins);
 }
 
-std::string padded(const std::string& utf8, int width, bool right_aligned)
+std::string left_aligned(const std::string& utf8, int width)
 {
-    const int length = characters_in(utf8);
-    if (length >= width) return utf8;
-    const std::string blanks(std::size_t(width - length), ' ');
-    return right_aligned ? blanks + utf8 : utf8 + blanks;
+    return utf8 + blanks_to_fill(utf8, width);
+}
+
+std::string right_aligned(const std::string& utf8, int width)
+{
+    return blanks_to_fill(utf8, width) + utf8;
 }
 
 std::string wrapped(const std::string& utf8, int width)

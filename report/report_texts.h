@@ -47,8 +47,9 @@ std::string skipped_text(const ReportFigures& figures);
 // A bin of the histogram as its label: "0–10", ..., "90–100".
 std::string bin_label(int bin);
 
-// Text padded with blanks to `width` characters (on the right unless `right_aligned`).
-std::string padded(const std::string& utf8, int width, bool right_aligned = false);
+// Text padded with blanks to `width` characters: after it, or before it.
+std::string left_aligned(const std::string& utf8, int width);
+std::string right_aligned(const std::string& utf8, int width);
 
 // The text broken into lines of at most `width` characters at blanks, each with its line end.
 std::string wrapped(const std::string& utf8, int width);

@@ -30,7 +30,7 @@ void group(std::string& out, const ReportFigures& f)
         const int count = f.histogram[std::size_t(bin)];
         // Any drill at all gets at least one mark, so a bin with one is never shown empty.
         const int marks = count ? std::max(1, (count * histogram_width + fullest / 2) / fullest) : 0;
-        out += "  " + padded(bin_label(bin), 6, true) + " % |" + std::string(std::size_t(marks), '#')
+        out += "  " + right_aligned(bin_label(bin), 6) + " % |" + std::string(std::size_t(marks), '#')
              + (count ? " " + std::to_string(count) : "") + "\n";
     }
 }
@@ -38,13 +38,13 @@ void group(std::string& out, const ReportFigures& f)
 void students(std::string& out, const ReportFigures& f)
 {
     out += "\nСТУДЕНТЫ\n";
-    out += padded("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
+    out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
     for (const StudentFigures& s : f.students) {
-        out += padded(printable(s.login), login_width) + " " + padded(std::to_string(s.drills), 8, true) + " "
-             + padded(std::to_string(s.finished), 9, true) + " " + padded(shown_percent(s.best_right), 7, true) + " "
-             + padded(shown_percent(s.last_right), 9, true) + "  "
-             + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
-             + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
+        out += left_aligned(printable(s.login), login_width) + " " + right_aligned(std::to_string(s.drills), 8) + " "
+             + right_aligned(std::to_string(s.finished), 9) + " " + right_aligned(shown_percent(s.best_right), 7) + " "
+             + right_aligned(shown_percent(s.last_right), 9) + "  "
+             + left_aligned(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
+             + right_aligned(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7) + "\n";
         if (s.last_wrong) {
             const std::string missed = wrapped("неверно в последнем: " + operation_numbers(s.last_wrong), 74);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
@@ -58,12 +58,12 @@ void operations(std::string& out, const ReportFigures& f)
 {
     out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(f.finished) + ")\n";
     out += std::string(finished_only_note) + "\n";
-    out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
+    out += " №  Сторона  " + left_aligned("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
     for (const OperationFigures& op : f.operations) {
         const std::string facility = shown_figure(op.facility, 0) + " %";
-        out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
-             + padded(operation_abridged(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
-             + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";
+        out += right_aligned(std::to_string(op.number), 2) + "  " + left_aligned(side_name(op.number), 7) + "  "
+             + left_aligned(operation_abridged(op.number, text_width), text_width) + " " + right_aligned(std::to_string(op.wrong), 7)
+             + " " + right_aligned(facility, 10) + " " + right_aligned(discrimination_text(op.discrimination), 10) + "\n";
     }
     out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(f), 78);
 }
