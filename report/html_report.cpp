@@ -37,7 +37,9 @@ std::string number(double value)
     return text;
 }
 
-std::string cell(const std::string& html, bool text = false) { return text ? "<td class=\"text\">" + html + "</td>" : "<td>" + html + "</td>"; }
+// A cell of a table: a text, aligned left, or a figure, aligned right as every cell is by default.
+std::string text_cell(const std::string& html) { return "<td class=\"text\">" + html + "</td>"; }
+std::string figure_cell(const std::string& html) { return "<td>" + html + "</td>"; }
 
 void group(std::string& out, const ReportFigures& f)
 {
@@ -85,11 +87,11 @@ void students(std::string& out, const ReportFigures& f)
            "<th>Лучший, %</th><th>Последний, %</th><th class=\"text\">Когда</th><th>Время</th>"
            "<th class=\"text\">Неверно в последнем</th></tr></thead>\n<tbody>\n";
     for (const StudentFigures& s : f.students)
-        out += "<tr>" + cell(html_text(s.login), true) + cell(std::to_string(s.drills)) + cell(std::to_string(s.finished))
-             + cell(shown_percent(s.best_right)) + cell(shown_percent(s.last_right))
-             + cell(s.last_right ? clock_text(s.last_ended_local) : "—", true)
-             + cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—")
-             + cell(s.last_right ? operation_numbers(s.last_wrong) : "—", true) + "</tr>\n";
+        out += "<tr>" + text_cell(html_text(s.login)) + figure_cell(std::to_string(s.drills)) + figure_cell(std::to_string(s.finished))
+             + figure_cell(shown_percent(s.best_right)) + figure_cell(shown_percent(s.last_right))
+             + text_cell(s.last_right ? clock_text(s.last_ended_local) : "—")
+             + figure_cell(s.median_duration_s ? duration_text(*s.median_duration_s) : "—")
+             + text_cell(s.last_right ? operation_numbers(s.last_wrong) : "—") + "</tr>\n";
     out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped(students_note) + "</p>\n";
 }
 
@@ -132,9 +134,9 @@ void operations(std::string& out, const ReportFigures& f)
     out += "<table>\n<thead><tr><th>№</th><th class=\"text\">Сторона</th><th class=\"text\">Операция</th><th>Неверно</th>"
            "<th>Решаемость, %</th><th>Различающая способность</th></tr></thead>\n<tbody>\n";
     for (const OperationFigures& op : f.operations)
-        out += "<tr>" + cell(std::to_string(op.number)) + cell(side_name(op.number), true)
-             + cell(markup_escaped(operation_text(op.number)), true) + cell(std::to_string(op.wrong))
-             + cell(shown_figure(op.facility, 0)) + cell(discrimination_text(op.discrimination))
+        out += "<tr>" + figure_cell(std::to_string(op.number)) + text_cell(side_name(op.number))
+             + text_cell(markup_escaped(operation_text(op.number))) + figure_cell(std::to_string(op.wrong))
+             + figure_cell(shown_figure(op.facility, 0)) + figure_cell(discrimination_text(op.discrimination))
              + "</tr>\n";
     out += "</tbody>\n</table>\n<p class=\"note\">" + markup_escaped("Различающая способность: " + discrimination_note(f)) + "</p>\n";
 }
