@@ -10,7 +10,10 @@ namespace debit_credit {
 
 namespace {
 
-long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+long long floor_div(long long dividend, long long divisor)
+{
+    return dividend / divisor - (dividend % divisor != 0 && (dividend < 0) != (divisor < 0));
+}
 
 bool two_digits(std::string_view text, std::size_t at, int most, int& value)
 {
@@ -186,14 +189,14 @@ std::string wrapped(const std::string& utf8, int width)
     return line.empty() ? out : out + line + "\n";
 }
 
-std::string discrimination_note(const ReportFigures& f)
+std::string discrimination_note(const ReportFigures& figures)
 {
     return "корреляция между верным ответом на операцию и числом верных ответов на "
            "остальные 53 (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых), по одному "
            "законченному проходу каждого студента: "
-         + std::string(f.attempts == Attempts::all ? "первому" : "выбранному --attempts")
-         + "; таких проходов " + std::to_string(f.discrimination_drills) + ". Показана, когда их не меньше "
-         + std::to_string(f.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
+         + std::string(figures.attempts == Attempts::all ? "первому" : "выбранному --attempts")
+         + "; таких проходов " + std::to_string(figures.discrimination_drills) + ". Показана, когда их не меньше "
+         + std::to_string(figures.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
 }
 
 std::string attempts_text(Attempts attempts)
@@ -207,21 +210,21 @@ std::string attempts_text(Attempts attempts)
     return "все законченные проходы (--attempts all)";
 }
 
-std::string mean_and_spread_text(const ReportFigures& f)
+std::string mean_and_spread_text(const ReportFigures& figures)
 {
-    return "Среднее: " + (f.mean_percent ? shown_figure(*f.mean_percent, 2) : "—") + ", стандартное отклонение: "
-         + (f.spread_percent ? shown_figure(*f.spread_percent, 2) : "—");
+    return "Среднее: " + (figures.mean_percent ? shown_figure(*figures.mean_percent, 2) : "—") + ", стандартное отклонение: "
+         + (figures.spread_percent ? shown_figure(*figures.spread_percent, 2) : "—");
 }
 
-std::string kr20_text(const ReportFigures& f)
+std::string kr20_text(const ReportFigures& figures)
 {
-    return "Надёжность теста (KR-20): " + (f.kr20 ? shown_figure(*f.kr20, 2) : "—") + ", N = " + std::to_string(f.used);
+    return "Надёжность теста (KR-20): " + (figures.kr20 ? shown_figure(*figures.kr20, 2) : "—") + ", N = " + std::to_string(figures.used);
 }
 
-std::string duplicates_text(const ReportFigures& f)
+std::string duplicates_text(const ReportFigures& figures)
 {
-    if (!f.duplicates) return "";
-    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(f.duplicates) + ".\n";
+    if (!figures.duplicates) return "";
+    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(figures.duplicates) + ".\n";
 }
 
 } // namespace debit_credit

@@ -12,22 +12,22 @@ namespace {
 
 constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
-constexpr int text_width = 36;        // characters of an operation's text
+constexpr int text_width = 36;        // characters of an operation'student text
 
-void group(std::string& out, const ReportFigures& f)
+void group(std::string& out, const ReportFigures& figures)
 {
-    out += "Период: " + clock_text(*f.first_local) + " — " + clock_text(*f.last_local) + "\n";
-    out += "Студентов: " + std::to_string(f.students.size()) + "\n";
-    out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
-         + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
-    if (!f.median_percent) return;
-    out += "Для итогов: " + attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
-    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
-    out += mean_and_spread_text(f) + "\n" + kr20_text(f) + "\n";
+    out += "Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local) + "\n";
+    out += "Студентов: " + std::to_string(figures.students.size()) + "\n";
+    out += "Проходов: " + std::to_string(figures.drills) + " (закончено " + std::to_string(figures.finished) + ", выход по Esc "
+         + std::to_string(figures.quit) + ", прервано " + std::to_string(figures.broken_off) + ")\n";
+    if (!figures.median_percent) return;
+    out += "Для итогов: " + attempts_text(figures.attempts) + ", " + std::to_string(figures.used) + "\n";
+    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2) + "\n";
+    out += mean_and_spread_text(figures) + "\n" + kr20_text(figures) + "\n";
     out += "Распределение процентов законченных проходов:\n";
-    const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
+    const int fullest = *std::max_element(figures.histogram.begin(), figures.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
-        const int count = f.histogram[std::size_t(bin)];
+        const int count = figures.histogram[std::size_t(bin)];
         // Any drill at all gets at least one mark, so a bin with one is never shown empty.
         const int marks = count ? std::max(1, (count * histogram_width + fullest / 2) / fullest) : 0;
         out += "  " + right_aligned(bin_label(bin), 6) + " % |" + std::string(std::size_t(marks), '#')
@@ -35,18 +35,18 @@ void group(std::string& out, const ReportFigures& f)
     }
 }
 
-void students(std::string& out, const ReportFigures& f)
+void students(std::string& out, const ReportFigures& figures)
 {
     out += "\nСТУДЕНТЫ\n";
     out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
-    for (const StudentFigures& s : f.students) {
-        out += left_aligned(printable(s.login), login_width) + " " + right_aligned(std::to_string(s.drills), 8) + " "
-             + right_aligned(std::to_string(s.finished), 9) + " " + right_aligned(shown_percent(s.best_right), 7) + " "
-             + right_aligned(shown_percent(s.last_right), 9) + "  "
-             + left_aligned(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
-             + right_aligned(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7) + "\n";
-        if (s.last_wrong) {
-            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(s.last_wrong), 74);
+    for (const StudentFigures& student : figures.students) {
+        out += left_aligned(printable(student.login), login_width) + " " + right_aligned(std::to_string(student.drills), 8) + " "
+             + right_aligned(std::to_string(student.finished), 9) + " " + right_aligned(shown_percent(student.best_right), 7) + " "
+             + right_aligned(shown_percent(student.last_right), 9) + "  "
+             + left_aligned(student.last_right ? clock_text(student.last_ended_local) : "—", 16) + " "
+             + right_aligned(student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7) + "\n";
+        if (student.last_wrong) {
+            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(student.last_wrong), 74);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
                 out += "    " + missed.substr(from, end + 1 - from);
         }
@@ -54,18 +54,18 @@ void students(std::string& out, const ReportFigures& f)
     out += wrapped(students_note, 78);
 }
 
-void operations(std::string& out, const ReportFigures& f)
+void operations(std::string& out, const ReportFigures& figures)
 {
-    out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(f.finished) + ")\n";
+    out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(figures.finished) + ")\n";
     out += std::string(finished_only_note) + "\n";
     out += " №  Сторона  " + left_aligned("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
-    for (const OperationFigures& op : f.operations) {
+    for (const OperationFigures& op : figures.operations) {
         const std::string facility = shown_figure(op.facility, 0) + " %";
         out += right_aligned(std::to_string(op.number), 2) + "  " + left_aligned(side_name(op.number), 7) + "  "
              + left_aligned(operation_abridged(op.number, text_width), text_width) + " " + right_aligned(std::to_string(op.wrong), 7)
              + " " + right_aligned(facility, 10) + " " + right_aligned(discrimination_text(op.discrimination), 10) + "\n";
     }
-    out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(f), 78);
+    out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(figures), 78);
 }
 
 } // namespace
