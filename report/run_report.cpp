@@ -82,13 +82,13 @@ int run_report(const ReportRequest& request)
         const char* words;
     } bounds[] = {{request.since, filter.since_local, false, "--since", "с "},
                   {request.until, filter.until_local, true, "--until", "по "}};
-    for (const auto& b : bounds) {
-        if (!b.given) continue;
-        b.bound = period_bound(*b.given, b.to_its_end);
-        if (!b.bound)
-            return usage_error(std::string("после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                               + shown_argument(*b.given) + "»");
-        select(b.words + shown_argument(*b.given));
+    for (const auto& edge : bounds) {
+        if (!edge.given) continue;
+        edge.bound = period_bound(*edge.given, edge.to_its_end);
+        if (!edge.bound)
+            return usage_error(std::string("после ") + edge.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                               + shown_argument(*edge.given) + "»");
+        select(edge.words + shown_argument(*edge.given));
     }
     if (filter.since_local && filter.until_local && *filter.since_local > *filter.until_local)
         return usage_error("--since «" + shown_argument(*request.since) + "» позже --until «" + shown_argument(*request.until) + "»");
