@@ -12,7 +12,7 @@ namespace {
 
 constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
-constexpr int text_width = 36;        // characters of an operation'student text
+constexpr int text_width = 36;        // characters of an operation's text
 
 void group(std::string& out, const ReportFigures& figures)
 {
