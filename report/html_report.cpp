@@ -41,7 +41,8 @@ std::string number(double value)
 std::string text_cell(const std::string& html) { return "<td class=\"text\">" + html + "</td>"; }
 std::string figure_cell(const std::string& html) { return "<td>" + html + "</td>"; }
 
-void group(std::string& out, const ReportFigures& figures)
+// The group as a whole: the period, the counts, and the figures of the drills the totals use.
+void group_figures(std::string& out, const ReportFigures& figures)
 {
     out += "<p>Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local) + "</p>\n";
     out += "<p>Студентов: " + std::to_string(figures.students.size()) + "</p>\n";
@@ -172,7 +173,7 @@ std::string html_report(const ReportFigures& figures, const std::string& source,
     for (std::size_t from = 0, end; (end = skipped.find('\n', from)) != std::string::npos; from = end + 1)
         out += "<p>" + markup_escaped(skipped.substr(from, end - from)) + "</p>\n";
     if (!figures.drills) return out + "<p>Проходов нет.</p>\n</body>\n</html>\n";
-    group(out, figures);
+    group_figures(out, figures);
     if (figures.finished) histogram(out, figures);
     students(out, figures);
     if (figures.finished) {

@@ -14,7 +14,8 @@ constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
 constexpr int text_width = 36;        // characters of an operation's text
 
-void group(std::string& out, const ReportFigures& figures)
+// The group as a whole: the period, the counts, and the figures of the drills the totals use.
+void group_figures(std::string& out, const ReportFigures& figures)
 {
     out += "Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local) + "\n";
     out += "Студентов: " + std::to_string(figures.students.size()) + "\n";
@@ -24,6 +25,11 @@ void group(std::string& out, const ReportFigures& figures)
     out += "Для итогов: " + attempts_text(figures.attempts) + ", " + std::to_string(figures.used) + "\n";
     out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2) + "\n";
     out += mean_and_spread_text(figures) + "\n" + kr20_text(figures) + "\n";
+}
+
+// One row of marks a tenth of the percentage, the fullest histogram_width long.
+void histogram(std::string& out, const ReportFigures& figures)
+{
     out += "Распределение процентов законченных проходов:\n";
     const int fullest = *std::max_element(figures.histogram.begin(), figures.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
@@ -76,7 +82,8 @@ std::string text_report(const ReportFigures& figures, const std::string& source,
     if (!selection.empty()) out += "Отбор: " + selection + "\n";
     out += skipped_text(figures);
     if (!figures.drills) return out + "Проходов нет.\n";
-    group(out, figures);
+    group_figures(out, figures);
+    if (figures.median_percent) histogram(out, figures);
     students(out, figures);
     if (figures.finished)
         operations(out, figures);
