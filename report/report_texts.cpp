@@ -106,7 +106,7 @@ std::string discrimination_text(const std::optional<double>& value)
     return value ? shown_figure(*value, 2) : "—";
 }
 
-std::optional<long long> period_bound(std::string_view text, bool to_its_end)
+std::optional<long long> period_bound(std::string_view text, PeriodEdge edge)
 {
     // YYYY-MM-DD, then perhaps T or a blank and HH:MM, then perhaps :SS.
     if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
@@ -117,14 +117,14 @@ std::optional<long long> period_bound(std::string_view text, bool to_its_end)
     const int year = century * 100 + year_in;
     if (!is_civil_date(year, month, day)) return std::nullopt;
     long long local = days_from_civil(year, month, day) * 86400;
-    if (text.size() == 10) return to_its_end ? local + 86399 : local;
+    if (text.size() == 10) return edge == PeriodEdge::end ? local + 86399 : local;
     if ((text[10] != 'T' && text[10] != ' ') || !two_digits(text, 11, 23, hour) || text[13] != ':'
         || !two_digits(text, 14, 59, minute))
         return std::nullopt;
     if (text.size() == 19 && (text[16] != ':' || !two_digits(text, 17, 59, second))) return std::nullopt;
     // A time to the minute takes in the whole minute as the end of a period.
     local += hour * 3600 + minute * 60 + second;
-    return to_its_end && text.size() == 16 ? local + 59 : local;
+    return edge == PeriodEdge::end && text.size() == 16 ? local + 59 : local;
 }
 
 std::string skipped_text(const ReportFigures& figures)

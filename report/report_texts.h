@@ -36,10 +36,13 @@ const char* side_name(OperationNumber n);
 // The discrimination as "0.48", "—" where there is none.
 std::string discrimination_text(const std::optional<double>& value);
 
+// Which end of a period a date given alone (or a time to the minute) bounds: from its first second on, or
+// up to its last.
+enum class PeriodEdge { start, end };
+
 // A date, or a date and a time ("2026-12-22", "2026-12-22 09:00", "2026-12-22T09:00:30"), as a wall clock
-// to compare with RecordedDrill::ended_local. A date alone bounds a period from its first second, or with
-// `to_its_end` up to its last. Nothing where it does not parse.
-std::optional<long long> period_bound(std::string_view text, bool to_its_end);
+// to compare with RecordedDrill::ended_local, taken at the `edge` of the period. Nothing where it does not parse.
+std::optional<long long> period_bound(std::string_view text, PeriodEdge edge);
 
 // The lines about what was not read: the skipped lines and a last line being written; empty where none.
 std::string skipped_text(const ReportFigures& figures);

@@ -77,18 +77,18 @@ int run_report(const ReportRequest& request)
     const struct {
         const std::optional<std::string>& given;
         std::optional<long long>& bound;
-        bool to_its_end;
+        PeriodEdge edge;
         const char* option;
         const char* words;
-    } bounds[] = {{request.since, filter.since_local, false, "--since", "с "},
-                  {request.until, filter.until_local, true, "--until", "по "}};
-    for (const auto& edge : bounds) {
-        if (!edge.given) continue;
-        edge.bound = period_bound(*edge.given, edge.to_its_end);
-        if (!edge.bound)
-            return usage_error(std::string("после ") + edge.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                               + shown_argument(*edge.given) + "»");
-        select(edge.words + shown_argument(*edge.given));
+    } bounds[] = {{request.since, filter.since_local, PeriodEdge::start, "--since", "с "},
+                  {request.until, filter.until_local, PeriodEdge::end, "--until", "по "}};
+    for (const auto& limit : bounds) {
+        if (!limit.given) continue;
+        limit.bound = period_bound(*limit.given, limit.edge);
+        if (!limit.bound)
+            return usage_error(std::string("после ") + limit.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                               + shown_argument(*limit.given) + "»");
+        select(limit.words + shown_argument(*limit.given));
     }
     if (filter.since_local && filter.until_local && *filter.since_local > *filter.until_local)
         return usage_error("--since «" + shown_argument(*request.since) + "» позже --until «" + shown_argument(*request.until) + "»");
