@@ -46,24 +46,30 @@ std::optional<Attempts> attempts_named(const std::string& word)
 }
 
 // The logins of a --logins file, sorted: one a line, blanks around it dropped, blank lines and lines whose
-// first character is # skipped. Empty on success, else why not ("строка N: ..." for a line that does not do).
-std::string read_logins(const std::string& path, std::vector<std::string>& logins)
+// first character is # skipped. Returns the exit status, as run_report's own checks do: 0, 1 where the file
+// was not read, 2 where a line does not do ("строка N: не UTF-8"), each after its line on standard error.
+int read_logins(const std::string& path, std::vector<std::string>& logins)
 {
-    std::string bad;
+    const std::string what = "список студентов «" + shown_argument(path) + "»";
+    int first_bad_line = 0;
     StreamedFile file;
-    std::string why = stream_lines(path, file, [&](std::string_view line, int number) {
+    const std::string why = stream_lines(path, file, [&](std::string_view line, int number) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty() || line.front() == '#') return;
         std::string again;
         for (char32_t c : decode_utf8(line)) append_utf8(again, c);
-        if (again != line && bad.empty()) bad = "строка " + std::to_string(number) + ": не UTF-8";
+        if (again != line && !first_bad_line) first_bad_line = number;
         logins.emplace_back(line);
     });
-    if (why.empty()) why = bad;
-    if (why.empty() && file.overlong) why = "слишком длинная строка";
+    if (!why.empty()) return failed(what, why);
+    if (first_bad_line) {
+        failed(what, "строка " + std::to_string(first_bad_line) + ": не UTF-8");
+        return 2;
+    }
+    if (file.overlong) return failed(what, "слишком длинная строка");
     std::sort(logins.begin(), logins.end());
-    return why;
+    return 0;
 }
 
 } // namespace
@@ -121,10 +127,7 @@ int run_report(const ReportRequest& request)
 
     if (request.logins) {
         std::vector<std::string> logins;
-        if (std::string why = read_logins(*request.logins, logins); !why.empty()) {
-            put_text(stderr, "debit-credit: список студентов «" + shown_argument(*request.logins) + "»: " + why + "\n");
-            return why.starts_with("строка ") ? 2 : 1;
-        }
+        if (int status = read_logins(*request.logins, logins)) return status;
         choice.logins = std::move(logins);
         select("студенты из " + shown_argument(*request.logins));
     }
