@@ -215,6 +215,31 @@ int print(std::string_view utf8, const char* what)
     return 1;
 }
 
+// The drill: the results file opened before the terminal is taken, then the host. Returns only when one of
+// them fails (1, after a line on standard error); the drill itself ends the program.
+int run_drill(const Request& request)
+{
+    DrillOptions drill;
+    drill.review = request.review;
+    if (request.results) {
+        // Before the terminal is taken: a student should not do the drill for nothing.
+        ResultsDestination destination;
+        if (int error = open_results_file(destination.file, *request.results)) {
+            put_text(stderr, "debit-credit: файл результатов «" + shown_argument(*request.results) + "»: "
+                                 + results_failure_reason(error) + "\n");
+            return 1;
+        }
+        destination.login = login_name();
+        destination.host = computer_name();
+        drill.results = destination;
+    }
+    const bool lines = request.plain || !terminal_places_cursor();
+    Host* host = lines ? open_line_host() : open_terminal_host();
+    if (!host) return 1;
+    open_console(*host, host_terminal_traits());
+    start_program(drill, time_of_day_ms());
+}
+
 } // namespace
 
 int run_command_line(int argc, char** argv)
@@ -253,25 +278,7 @@ int run_command_line(int argc, char** argv)
                          "только вместе с --report; см. debit-credit --help\n");
         return 2;
     }
-    DrillOptions drill;
-    drill.review = request.review;
-    if (request.results) {
-        // Before the terminal is taken: a student should not do the drill for nothing.
-        ResultsDestination destination;
-        if (int error = open_results_file(destination.file, *request.results)) {
-            put_text(stderr, "debit-credit: файл результатов «" + shown_argument(*request.results) + "»: "
-                                 + results_failure_reason(error) + "\n");
-            return 1;
-        }
-        destination.login = login_name();
-        destination.host = computer_name();
-        drill.results = destination;
-    }
-    const bool lines = request.plain || !terminal_places_cursor();
-    Host* host = lines ? open_line_host() : open_terminal_host();
-    if (!host) return 1;
-    open_console(*host, host_terminal_traits());
-    start_program(drill, time_of_day_ms());
+    return run_drill(request);
 }
 
 } // namespace debit_credit
