@@ -37,6 +37,13 @@ std::string blanks_to_fill(const std::string& utf8, int width)
     return length >= width ? std::string() : std::string(std::size_t(width - length), ' ');
 }
 
+// The lines about duplicates met in several files; empty where none.
+std::string duplicates_text(const ReportFigures& figures)
+{
+    if (!figures.duplicates) return "";
+    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(figures.duplicates) + ".\n";
+}
+
 } // namespace
 
 std::string clock_text(long long local)
@@ -219,12 +226,6 @@ std::string mean_and_spread_text(const ReportFigures& figures)
 std::string kr20_text(const ReportFigures& figures)
 {
     return "Надёжность теста (KR-20): " + (figures.kr20 ? shown_figure(*figures.kr20, 2) : "—") + ", N = " + std::to_string(figures.used);
-}
-
-std::string duplicates_text(const ReportFigures& figures)
-{
-    if (!figures.duplicates) return "";
-    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(figures.duplicates) + ".\n";
 }
 
 } // namespace debit_credit

@@ -64,9 +64,6 @@ std::string attempts_text(Attempts attempts);
 std::string mean_and_spread_text(const ReportFigures& figures);
 std::string kr20_text(const ReportFigures& figures);
 
-// The lines about duplicates met in several files; empty where none.
-std::string duplicates_text(const ReportFigures& figures);
-
 // Wording shared by both reports.
 inline constexpr const char* students_note =
     "Лучший и последний — процент правильных ответов законченного прохода; «Когда» — когда окончен последний "
