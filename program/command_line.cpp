@@ -217,7 +217,7 @@ int print(std::string_view utf8, const char* what)
 
 // The drill: the results file opened before the terminal is taken, then the host. Returns only when one of
 // them fails (1, after a line on standard error); the drill itself ends the program.
-int run_drill(const Request& request)
+int start_drill(const Request& request)
 {
     DrillOptions drill;
     drill.review = request.review;
@@ -278,7 +278,7 @@ int run_command_line(int argc, char** argv)
                          "только вместе с --report; см. debit-credit --help\n");
         return 2;
     }
-    return run_drill(request);
+    return start_drill(request);
 }
 
 } // namespace debit_credit
