@@ -30,7 +30,8 @@ svg { display: block; margin: 4pt 0; }
 constexpr const char* bar_colour = "#1f5fa8";
 constexpr const char* histogram_colour = "#a8601f";
 
-std::string number(double value)
+// A coordinate or a length of the charts, as %g writes it (six significant digits, no trailing zeros).
+std::string svg_number(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -69,11 +70,11 @@ void histogram(std::string& out, const ReportFigures& figures)
         const int count = figures.histogram[std::size_t(bin)];
         const double bar_height = 150.0 * count / fullest;
         const int x = left + bin * step;
-        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - bar_height) + "\" width=\"" + std::to_string(bar) + "\" height=\""
-             + number(bar_height) + "\" fill=\"" + histogram_colour + "\"><title>" + bin_label(bin) + " %: " + std::to_string(count)
+        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + svg_number(base - bar_height) + "\" width=\"" + std::to_string(bar) + "\" height=\""
+             + svg_number(bar_height) + "\" fill=\"" + histogram_colour + "\"><title>" + bin_label(bin) + " %: " + std::to_string(count)
              + "</title></rect>\n";
         if (count)
-            out += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + number(base - bar_height - 3)
+            out += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + svg_number(base - bar_height - 3)
                  + "\" font-size=\"10\" text-anchor=\"middle\">" + std::to_string(count) + "</text>\n";
         out += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + std::to_string(base + 14)
              + "\" font-size=\"10\" text-anchor=\"middle\">" + bin_label(bin) + "</text>\n";
@@ -117,8 +118,8 @@ void facility_chart(std::string& out, const ReportFigures& figures)
     for (OperationNumber n = 1; n <= operation_count; ++n) {
         const double bar_height = facility[std::size_t(n)] * facility_chart_height / 100;
         const int x = facility_chart_left + (n - 1) * facility_bar_step;
-        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + number(base - bar_height) + "\" width=\"" + std::to_string(facility_bar_width)
-             + "\" height=\"" + number(bar_height) + "\" fill=\"" + bar_colour + "\"><title>" + std::to_string(n) + ": "
+        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + svg_number(base - bar_height) + "\" width=\"" + std::to_string(facility_bar_width)
+             + "\" height=\"" + svg_number(bar_height) + "\" fill=\"" + bar_colour + "\"><title>" + std::to_string(n) + ": "
              + shown_figure(facility[std::size_t(n)], 0) + " %</title></rect>\n";
         if (n == 1 || n % 5 == 0 || n == operation_count)
             out += "<text x=\"" + std::to_string(x + facility_bar_width / 2) + "\" y=\"" + std::to_string(base + 13)
