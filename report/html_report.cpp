@@ -45,15 +45,7 @@ std::string figure_cell(const std::string& html) { return "<td>" + html + "</td>
 // The group as a whole: the period, the counts, and the figures of the drills the totals use.
 void group_figures(std::string& out, const ReportFigures& figures)
 {
-    out += "<p>Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local) + "</p>\n";
-    out += "<p>Студентов: " + std::to_string(figures.students.size()) + "</p>\n";
-    out += "<p>Проходов: " + std::to_string(figures.drills) + " (закончено " + std::to_string(figures.finished) + ", выход по Esc "
-         + std::to_string(figures.quit) + ", прервано " + std::to_string(figures.broken_off) + ")</p>\n";
-    if (!figures.median_percent) return;
-    out += "<p>Для итогов: " + markup_escaped(attempts_text(figures.attempts)) + ", "
-         + std::to_string(figures.used) + "</p>\n";
-    out += "<p>Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2) + "</p>\n";
-    out += "<p>" + mean_and_spread_text(figures) + "</p>\n<p>" + kr20_text(figures) + "</p>\n";
+    for (const std::string& line : group_lines(figures)) out += "<p>" + markup_escaped(line) + "</p>\n";
 }
 
 // Ten bars, one for each tenth of the percentage; the fullest is 150 pixels tall.

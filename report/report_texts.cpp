@@ -217,6 +217,22 @@ std::string attempts_text(Attempts attempts)
     return "все законченные проходы (--attempts all)";
 }
 
+std::vector<std::string> group_lines(const ReportFigures& figures)
+{
+    std::vector<std::string> lines = {
+        "Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local),
+        "Студентов: " + std::to_string(figures.students.size()),
+        "Проходов: " + std::to_string(figures.drills) + " (закончено " + std::to_string(figures.finished) + ", выход по Esc "
+            + std::to_string(figures.quit) + ", прервано " + std::to_string(figures.broken_off) + ")",
+    };
+    if (!figures.median_percent) return lines;
+    lines.push_back("Для итогов: " + attempts_text(figures.attempts) + ", " + std::to_string(figures.used));
+    lines.push_back("Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2));
+    lines.push_back(mean_and_spread_text(figures));
+    lines.push_back(kr20_text(figures));
+    return lines;
+}
+
 std::string mean_and_spread_text(const ReportFigures& figures)
 {
     return "Среднее: " + (figures.mean_percent ? shown_figure(*figures.mean_percent, 2) : "—") + ", стандартное отклонение: "

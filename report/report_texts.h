@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiz/operation_bank.h"
 #include "report/report_figures.h"
@@ -59,6 +60,10 @@ std::string wrapped(const std::string& utf8, int width);
 
 // Which drills the group's figures use, as the heading says it.
 std::string attempts_text(Attempts attempts);
+
+// The group as a whole, a line each, as both reports give it: the period and the counts, then, where any
+// finished drill is used, the figures of the drills the totals use. Without line ends.
+std::vector<std::string> group_lines(const ReportFigures& figures);
 
 // The mean and the standard deviation, and KR-20 with its N, as both reports say them.
 std::string mean_and_spread_text(const ReportFigures& figures);

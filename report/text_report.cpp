@@ -17,14 +17,7 @@ constexpr int text_width = 36;        // characters of an operation's text
 // The group as a whole: the period, the counts, and the figures of the drills the totals use.
 void group_figures(std::string& out, const ReportFigures& figures)
 {
-    out += "Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local) + "\n";
-    out += "Студентов: " + std::to_string(figures.students.size()) + "\n";
-    out += "Проходов: " + std::to_string(figures.drills) + " (закончено " + std::to_string(figures.finished) + ", выход по Esc "
-         + std::to_string(figures.quit) + ", прервано " + std::to_string(figures.broken_off) + ")\n";
-    if (!figures.median_percent) return;
-    out += "Для итогов: " + attempts_text(figures.attempts) + ", " + std::to_string(figures.used) + "\n";
-    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2) + "\n";
-    out += mean_and_spread_text(figures) + "\n" + kr20_text(figures) + "\n";
+    for (const std::string& line : group_lines(figures)) out += line + "\n";
 }
 
 // One row of marks a tenth of the percentage, the fullest histogram_width long.
