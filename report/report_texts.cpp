@@ -15,11 +15,13 @@ long long floor_div(long long dividend, long long divisor)
     return dividend / divisor - (dividend % divisor != 0 && (dividend < 0) != (divisor < 0));
 }
 
-bool two_digits(std::string_view text, std::size_t at, int most, int& value)
+// The two digits at `at` as a number up to `most`; nothing where they are not that.
+std::optional<int> two_digits(std::string_view text, std::size_t at, int most)
 {
-    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
-    value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-    return value <= most;
+    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return std::nullopt;
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    if (value > most) return std::nullopt;
+    return value;
 }
 
 // Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
@@ -117,20 +119,20 @@ std::optional<long long> period_bound(std::string_view text, PeriodEdge edge)
 {
     // YYYY-MM-DD, then perhaps T or a blank and HH:MM, then perhaps :SS.
     if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
-    int century, year_in, month, day, hour = 0, minute = 0, second = 0;
-    if (!two_digits(text, 0, 99, century) || !two_digits(text, 2, 99, year_in) || text[4] != '-'
-        || !two_digits(text, 5, 12, month) || text[7] != '-' || !two_digits(text, 8, 31, day) || month < 1 || day < 1)
+    const std::optional<int> century = two_digits(text, 0, 99), year_in = two_digits(text, 2, 99),
+                             month = two_digits(text, 5, 12), day = two_digits(text, 8, 31);
+    if (!century || !year_in || text[4] != '-' || !month || text[7] != '-' || !day || *month < 1 || *day < 1)
         return std::nullopt;
-    const int year = century * 100 + year_in;
-    if (!is_civil_date(year, month, day)) return std::nullopt;
-    long long local = days_from_civil(year, month, day) * 86400;
+    const int year = *century * 100 + *year_in;
+    if (!is_civil_date(year, *month, *day)) return std::nullopt;
+    long long local = days_from_civil(year, *month, *day) * 86400;
     if (text.size() == 10) return edge == PeriodEdge::end ? local + 86399 : local;
-    if ((text[10] != 'T' && text[10] != ' ') || !two_digits(text, 11, 23, hour) || text[13] != ':'
-        || !two_digits(text, 14, 59, minute))
-        return std::nullopt;
-    if (text.size() == 19 && (text[16] != ':' || !two_digits(text, 17, 59, second))) return std::nullopt;
+    const std::optional<int> hour = two_digits(text, 11, 23), minute = two_digits(text, 14, 59);
+    if ((text[10] != 'T' && text[10] != ' ') || !hour || text[13] != ':' || !minute) return std::nullopt;
+    const std::optional<int> second = text.size() == 19 ? two_digits(text, 17, 59) : 0;
+    if (!second || (text.size() == 19 && text[16] != ':')) return std::nullopt;
     // A time to the minute takes in the whole minute as the end of a period.
-    local += hour * 3600 + minute * 60 + second;
+    local += *hour * 3600 + *minute * 60 + *second;
     return edge == PeriodEdge::end && text.size() == 16 ? local + 59 : local;
 }
 
