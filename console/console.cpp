@@ -104,7 +104,7 @@ void present_screen()
         std::string text;
         for (char c : small_terminal_notice(size))  // its two lines as one
             if (c != '\r') text += c == '\n' ? ' ' : c;
-        debit_credit::announce({AnnouncementKind::notice, text});
+        announce({AnnouncementKind::notice, text});
     }
     terminal_link.told_small = small ? size : TerminalSize{0, 0};
     std::string frame =

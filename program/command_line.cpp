@@ -178,7 +178,7 @@ Request read_command_line(const std::vector<std::string>& arguments)
         const std::size_t equals = argument.find('=');
         const Option* option = argument.starts_with("--") ? find_option(argument.substr(0, equals)) : nullptr;
         if (!option) {
-            fault("неизвестный аргумент «" + debit_credit::shown_argument(argument) + "»");
+            fault("неизвестный аргумент «" + shown_argument(argument) + "»");
             continue;
         }
         const std::string name(option->name);
@@ -215,12 +215,37 @@ int print(std::string_view utf8, const char* what)
     return 1;
 }
 
+// The drill: the results file opened before the terminal is taken, then the host. Returns only when one of
+// them fails (1, after a line on standard error); the drill itself ends the program.
+int start_drill(const Request& request)
+{
+    DrillOptions drill;
+    drill.review = request.review;
+    if (request.results) {
+        // Before the terminal is taken: a student should not do the drill for nothing.
+        ResultsDestination destination;
+        if (int error = open_results_file(destination.file, *request.results)) {
+            put_text(stderr, "debit-credit: файл результатов «" + shown_argument(*request.results) + "»: "
+                                 + results_failure_reason(error) + "\n");
+            return 1;
+        }
+        destination.login = login_name();
+        destination.host = computer_name();
+        drill.results = destination;
+    }
+    const bool lines = request.plain || !terminal_places_cursor();
+    Host* host = lines ? open_line_host() : open_terminal_host();
+    if (!host) return 1;
+    open_console(*host, host_terminal_traits());
+    start_program(drill, time_of_day_ms());
+}
+
 } // namespace
 
 int run_command_line(int argc, char** argv)
 {
     // Before anything is opened: a closed standard error must not become the results file.
-    debit_credit::hold_standard_streams();
+    hold_standard_streams();
     const Request request = read_command_line(program_arguments(argc, argv));
     if (request.text == Request::Text::version) return print(version, "версию");
     // Every other text is Russian: where the terminal cannot show it, one line says so.
@@ -253,25 +278,7 @@ int run_command_line(int argc, char** argv)
                          "только вместе с --report; см. debit-credit --help\n");
         return 2;
     }
-    DrillOptions drill;
-    drill.review = request.review;
-    if (request.results) {
-        // Before the terminal is taken: a student should not do the drill for nothing.
-        ResultsDestination destination;
-        if (int error = open_results_file(destination.file, *request.results)) {
-            put_text(stderr, "debit-credit: файл результатов «" + shown_argument(*request.results) + "»: "
-                                 + results_failure_reason(error) + "\n");
-            return 1;
-        }
-        destination.login = login_name();
-        destination.host = computer_name();
-        drill.results = destination;
-    }
-    const bool lines = request.plain || !debit_credit::terminal_places_cursor();
-    Host* host = lines ? debit_credit::open_line_host() : open_terminal_host();
-    if (!host) return 1;
-    open_console(*host, host_terminal_traits());
-    start_program(drill, time_of_day_ms());
+    return start_drill(request);
 }
 
 } // namespace debit_credit

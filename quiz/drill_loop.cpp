@@ -24,7 +24,7 @@ void save_finished_drill()
     const std::string text = " " + not_saved_text() + " ";
     move_to((screen_columns - character_count(text)) / 2 + 1, 21);
     write_text(text);
-    debit_credit::announce_notice(text, true);
+    announce_notice(text, true);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ void run_drill(const QuestionOrder& order)
         write_text("  Правильных ответов = ");
         write_text(drill_record.right);
         write_text(" ");
-        debit_credit::announce_counters();
+        announce_counters();
     }
 
     set_background(green);
@@ -57,7 +57,7 @@ void run_drill(const QuestionOrder& order)
     write_text("   Процент правильных ответов = ");
     write_text(drill_record.right * 100 / double(operation_count), 6, 2);
     write_text("  ");
-    debit_credit::announce_result();
+    announce_result();
     save_finished_drill();
     wait_for_right_arrow();
     if (drill_record.options.review) show_review(drill_record.mistakes);
@@ -68,8 +68,8 @@ void wait_for_right_arrow()
 {
     set_text_color(white);
     move_to(45, 25);
-    write_text(debit_credit::continue_prompt);
-    debit_credit::announce_prompt(debit_credit::continue_prompt);
+    write_text(continue_prompt);
+    announce_prompt(continue_prompt);
     for (;;) {
         const KeyPress press = read_key_press();
         if (press.key == key_esc) leave_program();

@@ -17,7 +17,7 @@ void show_instruction_box()
     write_text("На дебет или кредит указанного счета");
     move_to(17, 4);
     write_text("повлияет данная операция?");
-    debit_credit::announce_instruction();
+    announce_instruction();
 }
 
 } // namespace debit_credit

@@ -10,7 +10,7 @@ void leave_program()
     set_background(black);
     set_text_color(white);
     clear_window();
-    debit_credit::present_leaving_screen();
+    present_leaving_screen();
     end_program(0);
 }
 

@@ -66,9 +66,8 @@ void draw_selector(Choice choice)
     }
 }
 
-} // namespace
-
-bool ask_question(OperationNumber n)
+// The label, then the operation's text and how to answer it, in place of the last question.
+void show_operation(int question, OperationNumber n)
 {
     set_background(green);
     clear_rows(10, 25);
@@ -77,8 +76,7 @@ bool ask_question(OperationNumber n)
     set_text_color(blinking_black);
     set_background(cyan);
     write_text("    О П Е Р А Ц И Я :  ");
-    const int question = drill_record.asked + 1;
-    debit_credit::announce_question(question, n);
+    announce_question(question, n);
     pause_ms(label_ms);
 
     set_text_color(black);
@@ -99,38 +97,55 @@ bool ask_question(OperationNumber n)
     write_text("С помощью клавиш-стрелок укажите нужный тип красным прямоугольником");
     move_to(25, 16);
     write_text(" и нажмите клавишу \"Enter\"");
+}
 
+// The arrows move the mark between the two boxes; Enter takes the marked one. Esc leaves the program.
+Side chosen_side(int question, OperationNumber n)
+{
     Choice choice = Choice::none;
     draw_selector(choice);
-    debit_credit::announce_operation(question, n);
+    announce_operation(question, n);
     for (;;) {
         const KeyPress press = read_key_press();
         if (press.key == key_esc) leave_program();
         if (press.scan == scan_right_arrow && choice != Choice::credit) {
             choice = Choice::credit;
             draw_selector(choice);
-            debit_credit::announce_choice(question, n, Side::credit);
+            announce_choice(question, n, Side::credit);
         }
         if (press.scan == scan_left_arrow && choice != Choice::debit) {
             choice = Choice::debit;
             draw_selector(choice);
-            debit_credit::announce_choice(question, n, Side::debit);
+            announce_choice(question, n, Side::debit);
         }
-        if (press.key == key_enter && choice != Choice::none) break;
+        if (press.key == key_enter && choice != Choice::none) return side_of(choice);
     }
+}
 
+// Puts the answer in the record, warns when it is wrong and clears the warning's rows. True when right.
+bool judge_answer(int question, OperationNumber n, Side answer)
+{
     // The answer counts from Enter on: whatever ends the program during its
     // warning (a hang-up, a signal) finds it in the record.
     const Side correct = operation_side(n);
-    const bool right = side_of(choice) == correct;
+    const bool right = answer == correct;
     record_answer(n, right);
-    debit_credit::announce_verdict(question, n, side_of(choice));
+    announce_verdict(question, n, answer);
     set_background(green);
     if (!right) show_warning(correct);
     flush_keys();
     set_background(green);
     clear_rows(21, 22);
     return right;
+}
+
+} // namespace
+
+bool ask_question(OperationNumber n)
+{
+    const int question = drill_record.asked + 1;
+    show_operation(question, n);
+    return judge_answer(question, n, chosen_side(question, n));
 }
 
 } // namespace debit_credit

@@ -36,21 +36,21 @@ void draw_heading(int count, int page, int pages)
 }
 
 // The question and operation numbers and the right side as its answer box, then the operation's text.
-void draw_mistake(const Mistake& m, int row)
+void draw_mistake(const Mistake& mistake, int row)
 {
     set_background(green);
     set_text_color(white);
     move_to(3, row);
     // The numbers take two columns each, so that the boxes of a page stand in one column.
     char label[64];
-    std::snprintf(label, sizeof label, "Вопрос %2d, операция %2d. Верно: ", m.question, m.operation);
+    std::snprintf(label, sizeof label, "Вопрос %2d, операция %2d. Верно: ", mistake.question, mistake.operation);
     write_text(label);
     set_background(blue);
-    write_text(operation_side(m.operation) == Side::debit ? "   Дебет   " : "   Кредит  ");
+    write_text(operation_side(mistake.operation) == Side::debit ? "   Дебет   " : "   Кредит  ");
     set_background(light_grey);
     set_text_color(red);
     move_to(3, row + 1);
-    write_text(" " + operation_text(m.operation) + " ");
+    write_text(" " + operation_text(mistake.operation) + " ");
 }
 
 const char* keys_hint(int page, int pages)
@@ -89,8 +89,8 @@ void draw_review_page(const std::vector<Mistake>& mistakes, int page)
     set_background(green);
     set_text_color(white);
     write_centered(25, keys_hint(page, pages));
-    debit_credit::announce_review_page(mistakes, page, pages);
-    debit_credit::announce_prompt(keys_hint(page, pages));
+    announce_review_page(mistakes, page, pages);
+    announce_prompt(keys_hint(page, pages));
 }
 
 } // namespace

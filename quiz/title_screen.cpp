@@ -34,10 +34,10 @@ const std::uint8_t banner[banner_glyphs * glyph_rows] = {
 
 namespace {
 
-// Column of bit b (1-8) of glyph g (1-7); the last glyph sits one column closer.
-int banner_column(int left, int g, int b)
+// Column of bit `bit` (1-8) of glyph `glyph` (1-7); the last glyph sits one column closer.
+int banner_column(int left, int glyph, int bit)
 {
-    return left + 9 * (g - 1) + (b - 1) - (g == banner_glyphs ? 1 : 0);
+    return left + 9 * (glyph - 1) + (bit - 1) - (glyph == banner_glyphs ? 1 : 0);
 }
 
 } // namespace
@@ -60,11 +60,11 @@ void show_title_screen(int left, int top)
     write_line_end();
 
     set_background(brown);
-    for (int g = 1; g <= banner_glyphs; ++g) {
-        for (int r = 1; r <= glyph_rows; ++r) {
-            for (int b = 1; b <= 8; ++b) {
-                if (banner[glyph_rows * (g - 1) + (r - 1)] & (0x80 >> (b - 1))) {
-                    move_to(banner_column(left, g, b), top + r - 1);
+    for (int glyph = 1; glyph <= banner_glyphs; ++glyph) {
+        for (int row = 1; row <= glyph_rows; ++row) {
+            for (int bit = 1; bit <= 8; ++bit) {
+                if (banner[glyph_rows * (glyph - 1) + (row - 1)] & (0x80 >> (bit - 1))) {
+                    move_to(banner_column(left, glyph, bit), top + row - 1);
                     write_text(U' ');
                 }
             }
@@ -84,7 +84,7 @@ void show_title_screen(int left, int top)
     write_text("( Версия 2000г. )");
     write_line_end();
 
-    debit_credit::announce_title();
+    announce_title();
     wait_for_right_arrow();
 }
 

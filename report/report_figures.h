@@ -62,7 +62,7 @@ constexpr int histogram_bins = 10;
 struct ReportFigures {
     int drills = 0, finished = 0, quit = 0, broken_off = 0;
     std::optional<long long> first_local, last_local;  // the period: the earliest and the latest wall clock
-    debit_credit::Attempts attempts = debit_credit::Attempts::all;
+    Attempts attempts = Attempts::all;
     long long used = 0;                                // the finished drills the figures below use
     std::optional<double> median_percent, mean_percent, spread_percent;
     std::optional<double> kr20;
@@ -75,12 +75,12 @@ struct ReportFigures {
     int skipped = 0;
     std::vector<int> first_skipped;
     bool cut_last_line = false;
-    std::vector<debit_credit::SourceNotes> sources;  // several files: what each one skipped
+    std::vector<SourceNotes> sources;  // several files: what each one skipped
     long long duplicates = 0;                        // lines met again in another file, counted once
 };
 
 ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& filter,
-                             const debit_credit::ReportChoice& choice = {});
+                             const ReportChoice& choice = {});
 
 // A finished drill a student's figures keep; right < 0 where there is none.
 struct KeptDrill {

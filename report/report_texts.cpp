@@ -10,13 +10,18 @@ namespace debit_credit {
 
 namespace {
 
-long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-bool two_digits(std::string_view text, std::size_t at, int most, int& value)
+long long floor_div(long long dividend, long long divisor)
 {
-    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
-    value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-    return value <= most;
+    return dividend / divisor - (dividend % divisor != 0 && (dividend < 0) != (divisor < 0));
+}
+
+// The two digits at `at` as a number up to `most`; nothing where they are not that.
+std::optional<int> two_digits(std::string_view text, std::size_t at, int most)
+{
+    if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return std::nullopt;
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    if (value > most) return std::nullopt;
+    return value;
 }
 
 // Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
@@ -27,12 +32,26 @@ int characters_in(std::string_view utf8)
     return length;
 }
 
+// The blanks that pad a text to `width` characters; none where it is as long already.
+std::string blanks_to_fill(const std::string& utf8, int width)
+{
+    const int length = characters_in(utf8);
+    return length >= width ? std::string() : std::string(std::size_t(width - length), ' ');
+}
+
+// The lines about duplicates met in several files; empty where none.
+std::string duplicates_text(const ReportFigures& figures)
+{
+    if (!figures.duplicates) return "";
+    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(figures.duplicates) + ".\n";
+}
+
 } // namespace
 
 std::string clock_text(long long local)
 {
     const long long days = floor_div(local, 86400), second_of_day = local - days * 86400;
-    const debit_credit::CivilDate date = debit_credit::civil_from_days(days);
+    const CivilDate date = civil_from_days(days);
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", date.year, date.month, date.day, int(second_of_day / 3600),
                   int(second_of_day / 60 % 60));
@@ -49,7 +68,7 @@ std::string duration_text(long long seconds)
     return text;
 }
 
-std::string shown_figure(double value, int decimals) { return debit_credit::rounded_figure(value, decimals); }
+std::string shown_figure(double value, int decimals) { return rounded_figure(value, decimals); }
 
 std::string shown_percent(const std::optional<int>& right) { return right ? shown_figure(percent_of(*right), 2) : "—"; }
 
@@ -96,31 +115,31 @@ std::string discrimination_text(const std::optional<double>& value)
     return value ? shown_figure(*value, 2) : "—";
 }
 
-std::optional<long long> period_bound(std::string_view text, bool to_its_end)
+std::optional<long long> period_bound(std::string_view text, PeriodEdge edge)
 {
     // YYYY-MM-DD, then perhaps T or a blank and HH:MM, then perhaps :SS.
     if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
-    int century, year_in, month, day, hour = 0, minute = 0, second = 0;
-    if (!two_digits(text, 0, 99, century) || !two_digits(text, 2, 99, year_in) || text[4] != '-'
-        || !two_digits(text, 5, 12, month) || text[7] != '-' || !two_digits(text, 8, 31, day) || month < 1 || day < 1)
+    const std::optional<int> century = two_digits(text, 0, 99), year_in = two_digits(text, 2, 99),
+                             month = two_digits(text, 5, 12), day = two_digits(text, 8, 31);
+    if (!century || !year_in || text[4] != '-' || !month || text[7] != '-' || !day || *month < 1 || *day < 1)
         return std::nullopt;
-    const int year = century * 100 + year_in;
-    if (!debit_credit::is_civil_date(year, month, day)) return std::nullopt;
-    long long local = days_from_civil(year, month, day) * 86400;
-    if (text.size() == 10) return to_its_end ? local + 86399 : local;
-    if ((text[10] != 'T' && text[10] != ' ') || !two_digits(text, 11, 23, hour) || text[13] != ':'
-        || !two_digits(text, 14, 59, minute))
-        return std::nullopt;
-    if (text.size() == 19 && (text[16] != ':' || !two_digits(text, 17, 59, second))) return std::nullopt;
+    const int year = *century * 100 + *year_in;
+    if (!is_civil_date(year, *month, *day)) return std::nullopt;
+    long long local = days_from_civil(year, *month, *day) * 86400;
+    if (text.size() == 10) return edge == PeriodEdge::end ? local + 86399 : local;
+    const std::optional<int> hour = two_digits(text, 11, 23), minute = two_digits(text, 14, 59);
+    if ((text[10] != 'T' && text[10] != ' ') || !hour || text[13] != ':' || !minute) return std::nullopt;
+    const std::optional<int> second = text.size() == 19 ? two_digits(text, 17, 59) : 0;
+    if (!second || (text.size() == 19 && text[16] != ':')) return std::nullopt;
     // A time to the minute takes in the whole minute as the end of a period.
-    local += hour * 3600 + minute * 60 + second;
-    return to_its_end && text.size() == 16 ? local + 59 : local;
+    local += *hour * 3600 + *minute * 60 + *second;
+    return edge == PeriodEdge::end && text.size() == 16 ? local + 59 : local;
 }
 
 std::string skipped_text(const ReportFigures& figures)
 {
     std::string text;
-    for (const debit_credit::SourceNotes& notes : figures.sources) {
+    for (const SourceNotes& notes : figures.sources) {
         // With several files each says which it is; one file is named in the heading already.
         const std::string where = figures.sources.size() > 1 ? " в «" + notes.name + "»" : "";
         if (notes.skipped) {
@@ -134,7 +153,7 @@ std::string skipped_text(const ReportFigures& figures)
             text += "Последняя строка файла" + where
                   + " не дописана до конца строки и не прочитана (файл, видимо, ещё пишется).\n";
     }
-    return text + debit_credit::duplicates_text(figures);
+    return text + duplicates_text(figures);
 }
 
 std::string bin_label(int bin)
@@ -142,12 +161,14 @@ std::string bin_label(int bin)
     return std::to_string(bin * 100 / histogram_bins) + "–" + std::to_string((bin + 1) * 100 / histogram_bins);
 }
 
-std::string padded(const std::string& utf8, int width, bool right_aligned)
+std::string left_aligned(const std::string& utf8, int width)
 {
-    const int length = characters_in(utf8);
-    if (length >= width) return utf8;
-    const std::string blanks(std::size_t(width - length), ' ');
-    return right_aligned ? blanks + utf8 : utf8 + blanks;
+    return utf8 + blanks_to_fill(utf8, width);
+}
+
+std::string right_aligned(const std::string& utf8, int width)
+{
+    return blanks_to_fill(utf8, width) + utf8;
 }
 
 std::string wrapped(const std::string& utf8, int width)
@@ -177,14 +198,14 @@ std::string wrapped(const std::string& utf8, int width)
     return line.empty() ? out : out + line + "\n";
 }
 
-std::string discrimination_note(const ReportFigures& f)
+std::string discrimination_note(const ReportFigures& figures)
 {
     return "корреляция между верным ответом на операцию и числом верных ответов на "
            "остальные 53 (от -1 до 1; чем выше, тем лучше операция отличает сильных от слабых), по одному "
            "законченному проходу каждого студента: "
-         + std::string(f.attempts == debit_credit::Attempts::all ? "первому" : "выбранному --attempts")
-         + "; таких проходов " + std::to_string(f.discrimination_drills) + ". Показана, когда их не меньше "
-         + std::to_string(f.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
+         + std::string(figures.attempts == Attempts::all ? "первому" : "выбранному --attempts")
+         + "; таких проходов " + std::to_string(figures.discrimination_drills) + ". Показана, когда их не меньше "
+         + std::to_string(figures.discrimination_min) + " и ответы на операцию, и остальные результаты различаются.";
 }
 
 std::string attempts_text(Attempts attempts)
@@ -198,21 +219,31 @@ std::string attempts_text(Attempts attempts)
     return "все законченные проходы (--attempts all)";
 }
 
-std::string mean_and_spread_text(const ReportFigures& f)
+std::vector<std::string> group_lines(const ReportFigures& figures)
 {
-    return "Среднее: " + (f.mean_percent ? shown_figure(*f.mean_percent, 2) : "—") + ", стандартное отклонение: "
-         + (f.spread_percent ? shown_figure(*f.spread_percent, 2) : "—");
+    std::vector<std::string> lines = {
+        "Период: " + clock_text(*figures.first_local) + " — " + clock_text(*figures.last_local),
+        "Студентов: " + std::to_string(figures.students.size()),
+        "Проходов: " + std::to_string(figures.drills) + " (закончено " + std::to_string(figures.finished) + ", выход по Esc "
+            + std::to_string(figures.quit) + ", прервано " + std::to_string(figures.broken_off) + ")",
+    };
+    if (!figures.median_percent) return lines;
+    lines.push_back("Для итогов: " + attempts_text(figures.attempts) + ", " + std::to_string(figures.used));
+    lines.push_back("Медиана процента правильных ответов законченных проходов: " + shown_figure(*figures.median_percent, 2));
+    lines.push_back(mean_and_spread_text(figures));
+    lines.push_back(kr20_text(figures));
+    return lines;
 }
 
-std::string kr20_text(const ReportFigures& f)
+std::string mean_and_spread_text(const ReportFigures& figures)
 {
-    return "Надёжность теста (KR-20): " + (f.kr20 ? shown_figure(*f.kr20, 2) : "—") + ", N = " + std::to_string(f.used);
+    return "Среднее: " + (figures.mean_percent ? shown_figure(*figures.mean_percent, 2) : "—") + ", стандартное отклонение: "
+         + (figures.spread_percent ? shown_figure(*figures.spread_percent, 2) : "—");
 }
 
-std::string duplicates_text(const ReportFigures& f)
+std::string kr20_text(const ReportFigures& figures)
 {
-    if (!f.duplicates) return "";
-    return "Повторяющихся строк в файлах (каждая учтена один раз): " + std::to_string(f.duplicates) + ".\n";
+    return "Надёжность теста (KR-20): " + (figures.kr20 ? shown_figure(*figures.kr20, 2) : "—") + ", N = " + std::to_string(figures.used);
 }
 
 } // namespace debit_credit

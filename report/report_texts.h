@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiz/operation_bank.h"
 #include "report/report_figures.h"
@@ -36,10 +37,13 @@ const char* side_name(OperationNumber n);
 // The discrimination as "0.48", "—" where there is none.
 std::string discrimination_text(const std::optional<double>& value);
 
+// Which end of a period a date given alone (or a time to the minute) bounds: from its first second on, or
+// up to its last.
+enum class PeriodEdge { start, end };
+
 // A date, or a date and a time ("2026-12-22", "2026-12-22 09:00", "2026-12-22T09:00:30"), as a wall clock
-// to compare with RecordedDrill::ended_local. A date alone bounds a period from its first second, or with
-// `to_its_end` up to its last. Nothing where it does not parse.
-std::optional<long long> period_bound(std::string_view text, bool to_its_end);
+// to compare with RecordedDrill::ended_local, taken at the `edge` of the period. Nothing where it does not parse.
+std::optional<long long> period_bound(std::string_view text, PeriodEdge edge);
 
 // The lines about what was not read: the skipped lines and a last line being written; empty where none.
 std::string skipped_text(const ReportFigures& figures);
@@ -47,8 +51,9 @@ std::string skipped_text(const ReportFigures& figures);
 // A bin of the histogram as its label: "0–10", ..., "90–100".
 std::string bin_label(int bin);
 
-// Text padded with blanks to `width` characters (on the right unless `right_aligned`).
-std::string padded(const std::string& utf8, int width, bool right_aligned = false);
+// Text padded with blanks to `width` characters: after it, or before it.
+std::string left_aligned(const std::string& utf8, int width);
+std::string right_aligned(const std::string& utf8, int width);
 
 // The text broken into lines of at most `width` characters at blanks, each with its line end.
 std::string wrapped(const std::string& utf8, int width);
@@ -56,12 +61,13 @@ std::string wrapped(const std::string& utf8, int width);
 // Which drills the group's figures use, as the heading says it.
 std::string attempts_text(Attempts attempts);
 
+// The group as a whole, a line each, as both reports give it: the period and the counts, then, where any
+// finished drill is used, the figures of the drills the totals use. Without line ends.
+std::vector<std::string> group_lines(const ReportFigures& figures);
+
 // The mean and the standard deviation, and KR-20 with its N, as both reports say them.
 std::string mean_and_spread_text(const ReportFigures& figures);
 std::string kr20_text(const ReportFigures& figures);
-
-// The lines about duplicates met in several files; empty where none.
-std::string duplicates_text(const ReportFigures& figures);
 
 // Wording shared by both reports.
 inline constexpr const char* students_note =

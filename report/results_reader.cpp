@@ -38,7 +38,7 @@ RecordedDrills read_results(std::string_view text)
         at = end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty() || line == header) continue;
-        debit_credit::ParsedResultsLine parsed = debit_credit::parse_results_line(line);
+        ParsedResultsLine parsed = parse_results_line(line);
         if (parsed.not_a_line) {
             ++file.skipped;
             if (file.first_skipped.size() < skipped_lines_kept) file.first_skipped.push_back(number);

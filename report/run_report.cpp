@@ -37,9 +37,8 @@ int usage_error(const std::string& what)
     return 2;
 }
 
-std::optional<debit_credit::Attempts> attempts_named(const std::string& word)
+std::optional<Attempts> attempts_named(const std::string& word)
 {
-    using debit_credit::Attempts;
     for (const auto& [name, attempts] : {std::pair{"all", Attempts::all}, std::pair{"first", Attempts::first},
                                          std::pair{"best", Attempts::best}, std::pair{"last", Attempts::last}})
         if (word == name) return attempts;
@@ -47,55 +46,70 @@ std::optional<debit_credit::Attempts> attempts_named(const std::string& word)
 }
 
 // The logins of a --logins file, sorted: one a line, blanks around it dropped, blank lines and lines whose
-// first character is # skipped. Empty on success, else why not ("строка N: ..." for a line that does not do).
-std::string read_logins(const std::string& path, std::vector<std::string>& logins)
+// first character is # skipped. Returns the exit status, as run_report's own checks do: 0, 1 where the file
+// was not read, 2 where a line does not do ("строка N: не UTF-8"), each after its line on standard error.
+int read_logins(const std::string& path, std::vector<std::string>& logins)
 {
-    std::string bad;
-    debit_credit::StreamedFile file;
-    std::string why = debit_credit::stream_lines(path, file, [&](std::string_view line, int number) {
+    const std::string what = "список студентов «" + shown_argument(path) + "»";
+    int first_bad_line = 0;
+    StreamedFile file;
+    const std::string why = stream_lines(path, file, [&](std::string_view line, int number) {
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty() || line.front() == '#') return;
         std::string again;
         for (char32_t c : decode_utf8(line)) append_utf8(again, c);
-        if (again != line && bad.empty()) bad = "строка " + std::to_string(number) + ": не UTF-8";
+        if (again != line && !first_bad_line) first_bad_line = number;
         logins.emplace_back(line);
     });
-    if (why.empty()) why = bad;
-    if (why.empty() && file.overlong) why = "слишком длинная строка";
+    if (!why.empty()) return failed(what, why);
+    if (first_bad_line) {
+        failed(what, "строка " + std::to_string(first_bad_line) + ": не UTF-8");
+        return 2;
+    }
+    if (file.overlong) return failed(what, "слишком длинная строка");
     std::sort(logins.begin(), logins.end());
-    return why;
+    return 0;
 }
 
-} // namespace
-
-int run_report(const ReportRequest& request)
-{
+// Which drills the report takes and whose, and the words that say so in its heading.
+struct ReportSelection {
     ReportFilter filter;
     ReportChoice choice;
-    std::string selection;
-    const auto select = [&](const std::string& words) { selection += (selection.empty() ? "" : ", ") + words; };
+    std::string words;
+};
+
+void add_words(ReportSelection& selection, const std::string& words)
+{
+    selection.words += (selection.words.empty() ? "" : ", ") + words;
+}
+
+// The options that choose the drills, but for --logins. Returns 0, or 2 after a line on standard error.
+int read_selection(const ReportRequest& request, ReportSelection& selection)
+{
+    ReportFilter& filter = selection.filter;
+    ReportChoice& choice = selection.choice;
     const struct {
         const std::optional<std::string>& given;
         std::optional<long long>& bound;
-        bool to_its_end;
+        PeriodEdge edge;
         const char* option;
         const char* words;
-    } bounds[] = {{request.since, filter.since_local, false, "--since", "с "},
-                  {request.until, filter.until_local, true, "--until", "по "}};
-    for (const auto& b : bounds) {
-        if (!b.given) continue;
-        b.bound = period_bound(*b.given, b.to_its_end);
-        if (!b.bound)
-            return usage_error(std::string("после ") + b.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
-                               + shown_argument(*b.given) + "»");
-        select(b.words + shown_argument(*b.given));
+    } bounds[] = {{request.since, filter.since_local, PeriodEdge::start, "--since", "с "},
+                  {request.until, filter.until_local, PeriodEdge::end, "--until", "по "}};
+    for (const auto& limit : bounds) {
+        if (!limit.given) continue;
+        limit.bound = period_bound(*limit.given, limit.edge);
+        if (!limit.bound)
+            return usage_error(std::string("после ") + limit.option + " нужна дата вида 2026-12-22 или 2026-12-22T09:00, а не «"
+                               + shown_argument(*limit.given) + "»");
+        add_words(selection, limit.words + shown_argument(*limit.given));
     }
     if (filter.since_local && filter.until_local && *filter.since_local > *filter.until_local)
         return usage_error("--since «" + shown_argument(*request.since) + "» позже --until «" + shown_argument(*request.until) + "»");
     if (request.login) {
         filter.login = argument_text(*request.login);
-        select("студент " + shown_argument(*request.login));
+        add_words(selection, "студент " + shown_argument(*request.login));
     }
     if (request.attempts) {
         const auto attempts = attempts_named(*request.attempts);
@@ -105,9 +119,15 @@ int run_report(const ReportRequest& request)
     }
     if (request.host) {
         choice.host_pattern = *request.host;
-        select("компьютер " + shown_argument(*request.host));
+        add_words(selection, "компьютер " + shown_argument(*request.host));
     }
+    return 0;
+}
 
+// Refuses an output named as one of the results files, and two outputs to standard output.
+// Returns 0, or 2 after a line on standard error.
+int check_outputs(const ReportRequest& request)
+{
     const std::pair<const std::optional<std::string>*, const char*> outputs[] = {{&request.html, "страница отчёта"},
                                                                                   {&request.csv, "таблица"}};
     int to_standard_output = 0;
@@ -119,23 +139,13 @@ int run_report(const ReportRequest& request)
                 return usage_error(std::string(what) + " «" + shown_argument(**out) + "» — это сам файл результатов");
     }
     if (to_standard_output > 1) return usage_error("на стандартный вывод (-) можно направить только --html или --csv");
+    return 0;
+}
 
-    if (request.logins) {
-        std::vector<std::string> logins;
-        if (std::string why = read_logins(*request.logins, logins); !why.empty()) {
-            put_text(stderr, "debit-credit: список студентов «" + shown_argument(*request.logins) + "»: " + why + "\n");
-            return why.starts_with("строка ") ? 2 : 1;
-        }
-        choice.logins = std::move(logins);
-        select("студенты из " + shown_argument(*request.logins));
-    }
-
-    load_bank();
-    ReportTally tally;
-    tally.filter = filter;
-    tally.choice = choice;
-    tally.several_files = request.results.size() > 1;
-    std::string sources;
+// Reads every results file into the tally, and their names for the heading into `sources`.
+// Returns 0, or 1 after a line on standard error.
+int tally_files(const ReportRequest& request, ReportTally& tally, std::string& sources)
+{
     for (const std::string& results : request.results) {
         start_file(tally, shown_argument(results));
         sources += (sources.empty() ? "" : ", ") + argument_text(results);
@@ -148,8 +158,13 @@ int run_report(const ReportRequest& request)
         notes.skipped += file.overlong;
         notes.cut_last_line = file.cut_last_line;
     }
-    const ReportFigures figures = figures_of(tally);
+    return 0;
+}
 
+// The exports asked for, or else the text on standard output. Returns 0, or 1 after a line on standard error.
+int write_report(const ReportRequest& request, const ReportFigures& figures, const std::string& sources,
+                 const std::string& selection)
+{
     if (request.csv) {
         if (int error = write_output_file(*request.csv, students_csv(figures)))
             return failed("таблица «" + shown_argument(*request.csv) + "»", results_failure_reason(error));
@@ -163,6 +178,30 @@ int run_report(const ReportRequest& request)
     put_text(stdout, text_report(figures, sources, selection));
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return failed("не удалось вывести отчёт", system_reason(errno ? errno : EIO));
+}
+
+} // namespace
+
+int run_report(const ReportRequest& request)
+{
+    ReportSelection selection;
+    if (int status = read_selection(request, selection)) return status;
+    if (int status = check_outputs(request)) return status;
+    if (request.logins) {
+        std::vector<std::string> logins;
+        if (int status = read_logins(*request.logins, logins)) return status;
+        selection.choice.logins = std::move(logins);
+        add_words(selection, "студенты из " + shown_argument(*request.logins));
+    }
+
+    load_bank();
+    ReportTally tally;
+    tally.filter = selection.filter;
+    tally.choice = selection.choice;
+    tally.several_files = request.results.size() > 1;
+    std::string sources;
+    if (int status = tally_files(request, tally, sources)) return status;
+    return write_report(request, figures_of(tally), sources, selection.words);
 }
 
 } // namespace debit_credit

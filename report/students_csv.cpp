@@ -20,17 +20,17 @@ std::string students_csv(const ReportFigures& figures)
                             "Неверно в последнем"};
     for (const char* name : header) out += (name == header[0] ? "" : ",") + csv_field(name);
     out += "\r\n";
-    for (const StudentFigures& s : figures.students) {
-        const bool any = s.last_right.has_value();
+    for (const StudentFigures& student : figures.students) {
+        const bool finished_one = student.last_right.has_value();
         const std::string fields[] = {
-            csv_field(s.login),
-            std::to_string(s.drills),
-            std::to_string(s.finished),
-            any ? percentage_text(*s.best_right) : "",
-            any ? percentage_text(*s.last_right) : "",
-            any ? clock_text(s.last_ended_local) : "",
-            s.median_duration_s ? std::to_string(*s.median_duration_s) : "",
-            any ? operation_numbers(s.last_wrong) : "",
+            csv_field(student.login),
+            std::to_string(student.drills),
+            std::to_string(student.finished),
+            finished_one ? percentage_text(*student.best_right) : "",
+            finished_one ? percentage_text(*student.last_right) : "",
+            finished_one ? clock_text(student.last_ended_local) : "",
+            student.median_duration_s ? std::to_string(*student.median_duration_s) : "",
+            finished_one ? operation_numbers(student.last_wrong) : "",
         };
         for (const std::string& field : fields) out += (&field == fields ? "" : ",") + field;
         out += "\r\n";

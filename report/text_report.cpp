@@ -14,39 +14,38 @@ constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
 constexpr int text_width = 36;        // characters of an operation's text
 
-void group(std::string& out, const ReportFigures& f)
+// The group as a whole: the period, the counts, and the figures of the drills the totals use.
+void group_figures(std::string& out, const ReportFigures& figures)
 {
-    out += "Период: " + clock_text(*f.first_local) + " — " + clock_text(*f.last_local) + "\n";
-    out += "Студентов: " + std::to_string(f.students.size()) + "\n";
-    out += "Проходов: " + std::to_string(f.drills) + " (закончено " + std::to_string(f.finished) + ", выход по Esc "
-         + std::to_string(f.quit) + ", прервано " + std::to_string(f.broken_off) + ")\n";
-    if (!f.median_percent) return;
-    out += "Для итогов: " + debit_credit::attempts_text(f.attempts) + ", " + std::to_string(f.used) + "\n";
-    out += "Медиана процента правильных ответов законченных проходов: " + shown_figure(*f.median_percent, 2) + "\n";
-    out += debit_credit::mean_and_spread_text(f) + "\n" + debit_credit::kr20_text(f) + "\n";
+    for (const std::string& line : group_lines(figures)) out += line + "\n";
+}
+
+// One row of marks a tenth of the percentage, the fullest histogram_width long.
+void histogram(std::string& out, const ReportFigures& figures)
+{
     out += "Распределение процентов законченных проходов:\n";
-    const int fullest = *std::max_element(f.histogram.begin(), f.histogram.end());
+    const int fullest = *std::max_element(figures.histogram.begin(), figures.histogram.end());
     for (int bin = 0; bin < histogram_bins; ++bin) {
-        const int count = f.histogram[std::size_t(bin)];
+        const int count = figures.histogram[std::size_t(bin)];
         // Any drill at all gets at least one mark, so a bin with one is never shown empty.
         const int marks = count ? std::max(1, (count * histogram_width + fullest / 2) / fullest) : 0;
-        out += "  " + padded(bin_label(bin), 6, true) + " % |" + std::string(std::size_t(marks), '#')
+        out += "  " + right_aligned(bin_label(bin), 6) + " % |" + std::string(std::size_t(marks), '#')
              + (count ? " " + std::to_string(count) : "") + "\n";
     }
 }
 
-void students(std::string& out, const ReportFigures& f)
+void students(std::string& out, const ReportFigures& figures)
 {
     out += "\nСТУДЕНТЫ\n";
-    out += padded("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
-    for (const StudentFigures& s : f.students) {
-        out += padded(printable(s.login), login_width) + " " + padded(std::to_string(s.drills), 8, true) + " "
-             + padded(std::to_string(s.finished), 9, true) + " " + padded(shown_percent(s.best_right), 7, true) + " "
-             + padded(shown_percent(s.last_right), 9, true) + "  "
-             + padded(s.last_right ? clock_text(s.last_ended_local) : "—", 16) + " "
-             + padded(s.median_duration_s ? duration_text(*s.median_duration_s) : "—", 7, true) + "\n";
-        if (s.last_wrong) {
-            const std::string missed = wrapped("неверно в последнем: " + debit_credit::operation_numbers(s.last_wrong), 74);
+    out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
+    for (const StudentFigures& student : figures.students) {
+        out += left_aligned(printable(student.login), login_width) + " " + right_aligned(std::to_string(student.drills), 8) + " "
+             + right_aligned(std::to_string(student.finished), 9) + " " + right_aligned(shown_percent(student.best_right), 7) + " "
+             + right_aligned(shown_percent(student.last_right), 9) + "  "
+             + left_aligned(student.last_right ? clock_text(student.last_ended_local) : "—", 16) + " "
+             + right_aligned(student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7) + "\n";
+        if (student.last_wrong) {
+            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(student.last_wrong), 74);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
                 out += "    " + missed.substr(from, end + 1 - from);
         }
@@ -54,18 +53,18 @@ void students(std::string& out, const ReportFigures& f)
     out += wrapped(students_note, 78);
 }
 
-void operations(std::string& out, const ReportFigures& f)
+void operations(std::string& out, const ReportFigures& figures)
 {
-    out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(f.finished) + ")\n";
+    out += "\nОПЕРАЦИИ, сначала самые трудные (законченных проходов: " + std::to_string(figures.finished) + ")\n";
     out += std::string(finished_only_note) + "\n";
-    out += " №  Сторона  " + padded("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
-    for (const OperationFigures& op : f.operations) {
+    out += " №  Сторона  " + left_aligned("Операция", text_width) + " Неверно Решаемость Разл.спос.\n";
+    for (const OperationFigures& op : figures.operations) {
         const std::string facility = shown_figure(op.facility, 0) + " %";
-        out += padded(std::to_string(op.number), 2, true) + "  " + padded(side_name(op.number), 7) + "  "
-             + padded(operation_abridged(op.number, text_width), text_width) + " " + padded(std::to_string(op.wrong), 7, true)
-             + " " + padded(facility, 10, true) + " " + padded(discrimination_text(op.discrimination), 10, true) + "\n";
+        out += right_aligned(std::to_string(op.number), 2) + "  " + left_aligned(side_name(op.number), 7) + "  "
+             + left_aligned(operation_abridged(op.number, text_width), text_width) + " " + right_aligned(std::to_string(op.wrong), 7)
+             + " " + right_aligned(facility, 10) + " " + right_aligned(discrimination_text(op.discrimination), 10) + "\n";
     }
-    out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(f), 78);
+    out += wrapped("Разл.спос. — различающая способность: " + discrimination_note(figures), 78);
 }
 
 } // namespace
@@ -76,7 +75,8 @@ std::string text_report(const ReportFigures& figures, const std::string& source,
     if (!selection.empty()) out += "Отбор: " + selection + "\n";
     out += skipped_text(figures);
     if (!figures.drills) return out + "Проходов нет.\n";
-    group(out, figures);
+    group_figures(out, figures);
+    if (figures.median_percent) histogram(out, figures);
     students(out, figures);
     if (figures.finished)
         operations(out, figures);

@@ -30,7 +30,7 @@ bool c1_code(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
 
 // Where the set has characters of its own at 0x80-0x9F those bytes are text;
 // elsewhere they are C1 controls.
-bool raw_c1_read(Charset charset) { return !debit_credit::has_characters_at_c1(charset); }
+bool raw_c1_read(Charset charset) { return !has_characters_at_c1(charset); }
 // Only UTF-8 spells a C1 control C2 80-C2 9F; in a single-byte set C2 is a letter.
 bool utf8_c1_read(Charset charset) { return charset == Charset::utf8; }
 

@@ -12,7 +12,7 @@ namespace {
 // there, or where it is a C1 control.
 std::size_t whole_utf8_character(std::string_view text, std::size_t at)
 {
-    const std::size_t length = debit_credit::utf8_character_length(text.substr(at));
+    const std::size_t length = utf8_character_length(text.substr(at));
     // C1 controls (U+0080-U+009F) act on a terminal as their Esc forms do.
     if (length == 2 && static_cast<unsigned char>(text[at]) == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
         return 0;

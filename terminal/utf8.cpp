@@ -8,7 +8,7 @@ std::u32string decode_utf8(std::string_view text)
     out.reserve(text.size());  // never more characters than bytes
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t length = debit_credit::utf8_character_length(text.substr(i));
+        const std::size_t length = utf8_character_length(text.substr(i));
         if (length == 0) {
             out += U'\uFFFD';
             ++i;

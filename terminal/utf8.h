@@ -19,7 +19,7 @@ std::size_t put_utf8(char32_t ch, char* out);
 // Bytes a UTF-8 sequence takes, from its first byte; 0 for a byte that
 // cannot start one (a continuation byte, an overlong lead, F5-FF). Whether
 // the bytes after it make a character is utf8_rule.h's to say.
-inline std::size_t utf8_sequence_length(unsigned char lead) { return debit_credit::utf8_lead(lead).length; }
+inline std::size_t utf8_sequence_length(unsigned char lead) { return utf8_lead(lead).length; }
 
 // UTF-16, as the Windows console's wide-character calls take it; a malformed byte becomes U+FFFD.
 std::u16string utf16_of(std::string_view utf8);

@@ -18,9 +18,6 @@ namespace debit_credit {
 
 namespace {
 
-using debit_credit::errno_of;
-using debit_credit::wide_path;
-
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // Returns 0, an errno value, or lock_busy while another program holds the

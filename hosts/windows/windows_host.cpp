@@ -151,7 +151,7 @@ struct WindowsHost final : Host {
 
     void announce(const Announcement& a) override
     {
-        if (lines) send(debit_credit::announcement_line(said, a, Charset::utf8));
+        if (lines) send(announcement_line(said, a, Charset::utf8));
     }
 
     void send(std::string_view bytes)

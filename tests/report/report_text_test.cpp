@@ -128,27 +128,27 @@ TEST(ReportTexts, PeriodBounds)
     const long long day = days_from_civil(2026, 12, 22) * 86400;
     const struct {
         const char* text;
-        bool to_its_end;
+        PeriodEdge edge;
         std::optional<long long> bound;
     } cases[] = {
-        {"2026-12-22", false, day},
-        {"2026-12-22", true, day + 86399},
-        {"2026-12-22T09:30", false, day + 9 * 3600 + 30 * 60},
-        {"2026-12-22 09:30", true, day + 9 * 3600 + 30 * 60 + 59},
-        {"2026-12-22T09:30:15", true, day + 9 * 3600 + 30 * 60 + 15},
-        {"2024-02-29", false, days_from_civil(2024, 2, 29) * 86400},
-        {"2026-02-29", false, std::nullopt},
-        {"2026-12-32", false, std::nullopt},
-        {"2026-13-01", false, std::nullopt},
-        {"2026-00-10", false, std::nullopt},
-        {"22.12.2026", false, std::nullopt},
-        {"2026-12-22T24:00", false, std::nullopt},
-        {"2026-12-22T09:60", false, std::nullopt},
-        {"2026-12-22T09", false, std::nullopt},
-        {"2026-12-2", false, std::nullopt},
-        {"", false, std::nullopt},
+        {"2026-12-22", PeriodEdge::start, day},
+        {"2026-12-22", PeriodEdge::end, day + 86399},
+        {"2026-12-22T09:30", PeriodEdge::start, day + 9 * 3600 + 30 * 60},
+        {"2026-12-22 09:30", PeriodEdge::end, day + 9 * 3600 + 30 * 60 + 59},
+        {"2026-12-22T09:30:15", PeriodEdge::end, day + 9 * 3600 + 30 * 60 + 15},
+        {"2024-02-29", PeriodEdge::start, days_from_civil(2024, 2, 29) * 86400},
+        {"2026-02-29", PeriodEdge::start, std::nullopt},
+        {"2026-12-32", PeriodEdge::start, std::nullopt},
+        {"2026-13-01", PeriodEdge::start, std::nullopt},
+        {"2026-00-10", PeriodEdge::start, std::nullopt},
+        {"22.12.2026", PeriodEdge::start, std::nullopt},
+        {"2026-12-22T24:00", PeriodEdge::start, std::nullopt},
+        {"2026-12-22T09:60", PeriodEdge::start, std::nullopt},
+        {"2026-12-22T09", PeriodEdge::start, std::nullopt},
+        {"2026-12-2", PeriodEdge::start, std::nullopt},
+        {"", PeriodEdge::start, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(period_bound(c.text, c.to_its_end), c.bound) << c.text << " " << c.to_its_end;
+    for (const auto& c : cases) EXPECT_EQ(period_bound(c.text, c.edge), c.bound) << c.text << " " << int(c.edge);
 }
 
 TEST(ReportTexts, TimesAndNumbers)
