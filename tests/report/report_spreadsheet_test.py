@@ -63,7 +63,7 @@ def main():
     os.symlink(victim, target)
     status, out, err = run("--report", results, "--xlsx", target)
     check(status == 0 and out == b"" and err == "", "written to a file, nothing printed: %r" % ((status, out, err),))
-    check(not os.path.islink(target) and open(victim).read() == "not to be overwritten", "the link replaced, not followed")
+    check(not os.path.islink(target) and open(victim, "rb").read() == b"not to be overwritten", "the link replaced, not followed")
     check(sorted(os.listdir(work)) == ["results.csv", "tmp", "victim.txt", "отчёт.xlsx"], "no temporary file left: %r"
           % os.listdir(work))
     os.chmod(target, 0o640)
