@@ -88,6 +88,8 @@ fi
 rm "$deb.first"
 lintian --pedantic --fail-on error,warning "$deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+# A program with --xlsx needs libxlsxwriter's shared library.
+if ./build/debit-credit --help | grep -q -- --xlsx; then dpkg-deb -f "$deb" Depends | grep -q 'libxlsxwriter'; fi
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 printed=$("$unpacked"/usr/bin/debit-credit --version | head -n 1)

@@ -15,15 +15,8 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from report_exports_test import HEADER, line  # noqa: E402  the same results lines as the CSV's test
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAILED:", what)
+# The same results lines and checks as the CSV's test.
+from report_exports_test import HEADER, check, failures, line  # noqa: E402
 
 
 def main():
