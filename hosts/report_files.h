@@ -26,6 +26,11 @@ inline constexpr std::string_view standard_output_name = "-";
 // A folder (EISDIR), a FIFO or a device (EINVAL) at `path` is refused.
 int write_output_file(const std::string& path, std::string_view text);
 
+// As write_output_file, for a writer that takes a file name rather than text: `write` makes the new file
+// under the name it is given (0 or an errno value), and that file is then renamed over `path`. For "-" it
+// writes a temporary file, which is then copied to standard output and removed.
+int write_output_file_by_name(const std::string& path, const std::function<int(const std::string& name)>& write);
+
 // Whether the two names lead to one file that exists.
 bool names_one_file(const std::string& one, const std::string& other);
 

@@ -27,7 +27,11 @@ constexpr const char* usage =
     "               debit-credit --report ФАЙЛ... [--since ДАТА] [--until ДАТА]\n"
     "                            [--login ИМЯ] [--logins СПИСОК] [--host ШАБЛОН]\n"
     "                            [--attempts all|first|best|last]\n"
-    "                            [--html СТРАНИЦА] [--csv ТАБЛИЦА]\n"
+    "                            [--html СТРАНИЦА] [--csv ТАБЛИЦА]"
+#ifdef DEBIT_CREDIT_XLSX
+    " [--xlsx КНИГА]"
+#endif
+    "\n"
     "               debit-credit --help | --version\n"
     "\n"
     "Тренажёр к лабораторной работе номер 2 (часть 1): 54 хозяйственные операции\n"
@@ -83,6 +87,10 @@ constexpr const char* usage =
     "                   не ссылается, печатается на A4.\n"
     "  --csv ТАБЛИЦА    записать таблицу студентов для журнала в ТАБЛИЦУ CSV\n"
     "                   (UTF-8) вместо вывода («-» — в стандартный вывод).\n"
+#ifdef DEBIT_CREDIT_XLSX
+    "  --xlsx КНИГА     записать отчёт в КНИГУ XLSX вместо вывода: листы «Группа»,\n"
+    "                   «Студенты» и «Операции» («-» — в стандартный вывод).\n"
+#endif
     "\n"
     "Нужен цветной терминал не меньше 80×24; кодировка — по локали: UTF-8, KOI8-R,\n"
     "KOI8-U, CP1251, CP866 или ISO-8859-5.\n";
@@ -133,6 +141,9 @@ const Option options[] = {
     {"--login", "нужно имя пользователя", [](Request& r, const std::string& name) { r.report.login = name; }},
     {"--html", "нужно имя файла", [](Request& r, const std::string& file) { r.report.html = file; }},
     {"--csv", "нужно имя файла", [](Request& r, const std::string& file) { r.report.csv = file; }},
+#ifdef DEBIT_CREDIT_XLSX
+    {"--xlsx", "нужно имя файла", [](Request& r, const std::string& file) { r.report.xlsx = file; }},
+#endif
     {"--attempts", "нужно all, first, best или last", [](Request& r, const std::string& which) { r.report.attempts = which; }},
     {"--logins", "нужно имя файла", [](Request& r, const std::string& file) { r.report.logins = file; }},
     {"--host", "нужен шаблон имени компьютера", [](Request& r, const std::string& pattern) { r.report.host = pattern; }},
@@ -272,10 +283,15 @@ int run_command_line(int argc, char** argv)
         return run_report(report);
     }
     const ReportRequest& report = request.report;
-    if (report.since || report.until || report.login || report.html || report.csv || report.attempts || report.logins
-        || report.host) {
-        put_text(stderr, "debit-credit: --since, --until, --login, --logins, --host, --attempts, --html и --csv задаются "
-                         "только вместе с --report; см. debit-credit --help\n");
+    if (report.since || report.until || report.login || report.html || report.csv || report.xlsx || report.attempts
+        || report.logins || report.host) {
+        put_text(stderr, "debit-credit: --since, --until, --login, --logins, --host, --attempts, --html"
+#ifdef DEBIT_CREDIT_XLSX
+                         ", --csv и --xlsx"
+#else
+                         " и --csv"
+#endif
+                         " задаются только вместе с --report; см. debit-credit --help\n");
         return 2;
     }
     return start_drill(request);

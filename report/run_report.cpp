@@ -17,6 +17,7 @@
 #include "report/report_figures.h"
 #include "report/results_reader.h"
 #include "report/results_stream.h"
+#include "report/spreadsheet.h"
 #include "report/students_csv.h"
 #include "report/text_report.h"
 #include "terminal/utf8.h"
@@ -128,17 +129,26 @@ int read_selection(const ReportRequest& request, ReportSelection& selection)
 // Returns 0, or 2 after a line on standard error.
 int check_outputs(const ReportRequest& request)
 {
-    const std::pair<const std::optional<std::string>*, const char*> outputs[] = {{&request.html, "страница отчёта"},
-                                                                                  {&request.csv, "таблица"}};
+    const struct {
+        const std::optional<std::string>& out;
+        const char *what, *option;
+    } outputs[] = {{request.html, "страница отчёта", "--html"}, {request.csv, "таблица", "--csv"},
+#ifdef DEBIT_CREDIT_XLSX
+                   {request.xlsx, "электронная таблица", "--xlsx"},
+#endif
+    };
+    std::string output_options;  // "--html или --csv", as the message below names them
+    for (std::size_t i = 0; i < std::size(outputs); ++i)
+        output_options += std::string(i == 0 ? "" : i + 1 == std::size(outputs) ? " или " : ", ") + outputs[i].option;
     int to_standard_output = 0;
-    for (const auto& [out, what] : outputs) {
-        if (!*out) continue;
-        to_standard_output += **out == standard_output_name;
+    for (const auto& [out, what, option] : outputs) {
+        if (!out) continue;
+        to_standard_output += *out == standard_output_name;
         for (const std::string& results : request.results)
-            if (**out != standard_output_name && names_one_file(**out, results))
-                return usage_error(std::string(what) + " «" + shown_argument(**out) + "» — это сам файл результатов");
+            if (*out != standard_output_name && names_one_file(*out, results))
+                return usage_error(std::string(what) + " «" + shown_argument(*out) + "» — это сам файл результатов");
     }
-    if (to_standard_output > 1) return usage_error("на стандартный вывод (-) можно направить только --html или --csv");
+    if (to_standard_output > 1) return usage_error("на стандартный вывод (-) можно направить только " + output_options);
     return 0;
 }
 
@@ -173,7 +183,14 @@ int write_report(const ReportRequest& request, const ReportFigures& figures, con
         if (int error = write_output_file(*request.html, html_report(figures, sources, selection)))
             return failed("страница отчёта «" + shown_argument(*request.html) + "»", results_failure_reason(error));
     }
-    if (request.csv || request.html) return 0;
+#ifdef DEBIT_CREDIT_XLSX
+    if (request.xlsx) {
+        const auto write = [&](const std::string& name) { return write_spreadsheet(name, figures, sources, selection); };
+        if (int error = write_output_file_by_name(*request.xlsx, write))
+            return failed("электронная таблица «" + shown_argument(*request.xlsx) + "»", results_failure_reason(error));
+    }
+#endif
+    if (request.csv || request.html || request.xlsx) return 0;
     errno = 0;
     put_text(stdout, text_report(figures, sources, selection));
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;

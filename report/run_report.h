@@ -16,6 +16,7 @@ struct ReportRequest {
     std::optional<std::string> logins;            // a file of logins, one a line
     std::optional<std::string> host;              // a pattern of computer names
     std::optional<std::string> csv;               // the students table for a gradebook ("-": standard output)
+    std::optional<std::string> xlsx;              // the report as a spreadsheet, where the build has it ("-" too)
 };
 
 // Does it all; returns the exit status: 0, 1 (a file not read or not written,

@@ -18,7 +18,7 @@ unset LANGUAGE
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev libbenchmark-dev libncurses-dev ncurses-term
   build-essential debhelper dpkg-dev file lintian man-db locales screen g++-mingw-w64-x86-64 googletest wine wine64
-  python3 python3-html5lib emscripten fonts-dejavu-core libxml2-utils poppler-utils mawk)
+  python3 python3-html5lib python3-openpyxl libxlsxwriter-dev emscripten fonts-dejavu-core libxml2-utils poppler-utils mawk)
 # Everything is installed without its recommendations (wine's are for graphics, sound and fonts; dpkg-dev's for
 # signing and fakeroot, which these builds do not use) but the browser, whose fonts and GL drivers are what the
 # page tests were tried with.
@@ -88,6 +88,8 @@ fi
 rm "$deb.first"
 lintian --pedantic --fail-on error,warning "$deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6'
+# A program with --xlsx needs libxlsxwriter's shared library.
+if ./build/debit-credit --help | grep -q -- --xlsx; then dpkg-deb -f "$deb" Depends | grep -q 'libxlsxwriter'; fi
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 printed=$("$unpacked"/usr/bin/debit-credit --version | head -n 1)

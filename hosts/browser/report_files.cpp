@@ -11,6 +11,8 @@ int read_regular_file(const std::string&, const std::function<void(std::string_v
 
 int write_output_file(const std::string&, std::string_view) { return ENOSYS; }
 
+int write_output_file_by_name(const std::string&, const std::function<int(const std::string&)>&) { return ENOSYS; }
+
 bool names_one_file(const std::string&, const std::string&) { return false; }
 
 } // namespace debit_credit

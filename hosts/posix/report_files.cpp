@@ -33,12 +33,39 @@ int write_all(int fd, std::string_view text)
     return 0;
 }
 
-int write_new_file(int fd, mode_t mode, std::string_view text)
+// A new file for `path` beside it, before anything is written: `path` checked, `temporary` made for its owner
+// alone, `mode` that of the file it replaces or that of a new file. 0 or an errno value.
+int start_new_file(const std::string& path, std::string& temporary, int& fd, mode_t& mode)
 {
-    if (fchmod(fd, mode) != 0) return errno;
+    if (path.empty()) return ENOENT;
+    // lstat: a link is replaced, so only what stands at the name itself counts.
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0 && !S_ISLNK(there.st_mode)) {
+        if (int error = not_regular(there)) return error;
+        if (access(path.c_str(), W_OK) != 0) return errno;  // its own rights still count
+        mode = there.st_mode & 07777;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    temporary = folder + "." + name + ".XXXXXX";
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+}
+
+// The new file given its mode and renamed over `path`, unless `error` says it was not written: then removed.
+int finish_new_file(const std::string& path, const std::string& temporary, int fd, mode_t mode, int error)
+{
     // No fsync: the rename alone keeps a reader from half a page, and a page lost
     // to a crash is made again from the results file.
-    return write_all(fd, text);
+    if (!error && fchmod(fd, mode) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error) unlink(temporary.c_str());
+    return error;
 }
 
 } // namespace
@@ -72,30 +99,36 @@ int write_output_file(const std::string& path, std::string_view text)
         std::fflush(stdout);  // what was printed before goes first
         return write_all(STDOUT_FILENO, text);
     }
-    if (path.empty()) return ENOENT;
-    // lstat: a link is replaced, so only what stands at the name itself counts.
-    // mkstemp makes the new file for its owner alone: it gets the mode of the
-    // file it replaces, or that of a new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat there {};
-    if (lstat(path.c_str(), &there) == 0 && !S_ISLNK(there.st_mode)) {
-        if (int error = not_regular(there)) return error;
-        if (access(path.c_str(), W_OK) != 0) return errno;  // its own rights still count
-        mode = there.st_mode & 07777;
+    std::string temporary;
+    int fd = -1;
+    mode_t mode = 0;
+    if (int error = start_new_file(path, temporary, fd, mode)) return error;
+    return finish_new_file(path, temporary, fd, mode, write_all(fd, text));
+}
+
+int write_output_file_by_name(const std::string& path, const std::function<int(const std::string& name)>& write)
+{
+    if (path != standard_output_name) {
+        std::string temporary;
+        int fd = -1;
+        mode_t mode = 0;
+        if (int error = start_new_file(path, temporary, fd, mode)) return error;
+        return finish_new_file(path, temporary, fd, mode, write(temporary));
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
+    const char* folder = std::getenv("TMPDIR");
+    std::string temporary = std::string(folder && *folder ? folder : "/tmp") + "/debit-credit-XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno;
-    int error = write_new_file(fd, mode, text);
-    if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error) unlink(temporary.c_str());
-    return error;
+    close(fd);
+    int error = write(temporary);
+    std::fflush(stdout);
+    int sent = 0;
+    if (!error)
+        error = read_regular_file(temporary, [&](std::string_view piece) {
+            if (!sent) sent = write_all(STDOUT_FILENO, piece);
+        });
+    unlink(temporary.c_str());
+    return error ? error : sent;
 }
 
 bool names_one_file(const std::string& one, const std::string& other)

@@ -48,6 +48,45 @@ int write_all(HANDLE out, std::string_view text)
     return 0;
 }
 
+// Checks what stands at `name` and makes the new file for it beside it, under a name nobody else uses.
+int start_new_file(const std::wstring& name, std::wstring& temporary, HANDLE& file)
+{
+    bool exists = false;
+    if (int error = what_is_there(name, true, exists)) return error;
+    if (exists) {
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
+    }
+    temporary = name + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? errno_of(GetLastError()) : 0;
+}
+
+// The new file renamed over `name`, unless `error` says it was not written: then removed.
+int finish_new_file(const std::wstring& name, const std::wstring& temporary, int error)
+{
+    // MoveFileEx replaces the name itself: a link there is replaced, not followed.
+    if (!error && !MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = errno_of(GetLastError());
+    if (error) DeleteFileW(temporary.c_str());
+    return error;
+}
+
+// A wide name in UTF-8, as the rest of the program takes names.
+std::string utf8_name(const std::wstring& name)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(size > 0 ? size : 0), '\0');
+    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+HANDLE standard_output_handle()
+{
+    std::fflush(stdout);  // what was printed before goes first
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
 } // namespace
 
 int read_regular_file(const std::string& path, const std::function<void(std::string_view)>& take)
@@ -74,30 +113,44 @@ int read_regular_file(const std::string& path, const std::function<void(std::str
 int write_output_file(const std::string& path, std::string_view text)
 {
     if (path == standard_output_name) {
-        std::fflush(stdout);
-        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        HANDLE out = standard_output_handle();
         if (out == nullptr || out == INVALID_HANDLE_VALUE) return EBADF;
         return write_all(out, text);
     }
     if (path.empty()) return ENOENT;
     const std::wstring name = wide_path(path);
-    bool exists = false;
-    if (int error = what_is_there(name, true, exists)) return error;
-    if (exists) {
-        const DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
-    }
-    // The new file beside the old one, under a name nobody else uses.
-    const std::wstring temporary = name + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
-    int error = write_all(file, text);  // not flushed to the disk: see the POSIX host
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (int error = start_new_file(name, temporary, file)) return error;
+    const int error = write_all(file, text);  // not flushed to the disk: see the POSIX host
     CloseHandle(file);
-    // MoveFileEx replaces the name itself: a link there is replaced, not followed.
-    if (!error && !MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = errno_of(GetLastError());
-    if (error) DeleteFileW(temporary.c_str());
-    return error;
+    return finish_new_file(name, temporary, error);
+}
+
+int write_output_file_by_name(const std::string& path, const std::function<int(const std::string& name)>& write)
+{
+    if (path.empty()) return ENOENT;
+    if (path != standard_output_name) {
+        const std::wstring name = wide_path(path);
+        std::wstring temporary;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (int error = start_new_file(name, temporary, file)) return error;
+        CloseHandle(file);
+        return finish_new_file(name, temporary, write(utf8_name(temporary)));
+    }
+    wchar_t folder[MAX_PATH + 1], temporary[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"dcr", 0, temporary))
+        return errno_of(GetLastError());
+    int error = write(utf8_name(temporary));
+    HANDLE out = standard_output_handle();
+    if (!error && (out == nullptr || out == INVALID_HANDLE_VALUE)) error = EBADF;
+    int sent = 0;
+    if (!error)
+        error = read_regular_file(utf8_name(temporary), [&](std::string_view piece) {
+            if (!sent) sent = write_all(out, piece);
+        });
+    DeleteFileW(temporary);
+    return error ? error : sent;
 }
 
 bool names_one_file(const std::string& one, const std::string& other)

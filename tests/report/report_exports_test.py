@@ -99,7 +99,7 @@ def main():
             (["--attempts", "most"], 2, "после --attempts нужно all, first, best или last, а не «most»"),
             (["--logins", path("none.txt")], 1, "нет такого файла"),
             (["--logins", path("bad.txt")], 2, "строка 2: не UTF-8"),
-            (["--csv", "-", "--html", "-"], 2, "на стандартный вывод (-) можно направить только --html или --csv"),
+            (["--csv", "-", "--html", "-"], 2, "на стандартный вывод (-) можно направить только --html"),
             (["--csv", path("server.csv")], 2, "это сам файл результатов"),
             ([path("none.csv")], 1, "нет такого файла")):
         status, out, err = run("--report", path("server.csv"), *arguments)
