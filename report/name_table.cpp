@@ -44,7 +44,9 @@ void grow(NameTable& table)
 
 std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t hash, bool& added)
 {
-    if ((table.keys.size() + 1) * 2 > table.slots.size()) grow(table);
+    // Up to three quarters full: at a few hundred thousand logins the table is half the size it would be
+    // at one half, and a probe still mostly ends in the first slot or the one beside it.
+    if ((table.keys.size() + 1) * 4 > table.slots.size() * 3) grow(table);
     const std::size_t mask = table.slots.size() - 1;
     const bool short_key = key.size() <= short_key_bytes;
     for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
