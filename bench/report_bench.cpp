@@ -2,6 +2,7 @@
 // computation as a short awk script and the time to read the file at all.
 //
 //     ./build/bench/report_bench [lines...]
+//     ./build/bench/report_bench --write FILE LINES [STUDENTS]
 //
 // For each size (by default 10^5, 10^6, 2 x 10^6 and 10^7 lines) it writes a results file of a class drilling
 // 30 times a student (2 x 10^6: the students of 10^6, 60 times each), 88 % of drills finished, then runs, three
@@ -136,6 +137,11 @@ int main(int argc, char** argv)
     struct Size {
         long lines, students;
     };
+    // --write FILE LINES [STUDENTS]: only the results file, for profiling the program on it.
+    if (argc >= 4 && std::string(argv[1]) == "--write") {
+        const long lines = std::atol(argv[3]), students = argc >= 5 ? std::atol(argv[4]) : std::max(1L, lines / 30);
+        return write_results(argv[2], lines, students) > 0 ? 0 : 1;
+    }
     std::vector<Size> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back({std::atol(argv[i]), std::max(1L, std::atol(argv[i]) / 30)});
     if (sizes.empty()) sizes = {{100000, 3333}, {1000000, 33333}, {2000000, 33333}, {10000000, 333333}};

@@ -1,5 +1,6 @@
 #include "quiz/results_format.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,17 +65,49 @@ bool split_fields(std::string_view line, std::vector<std::string>& fields)
     }
 }
 
-// A whole number of digits only (no sign, not empty), within [0, most].
-std::optional<long long> whole_number(std::string_view text, long long most)
+// A whole number of digits only (no sign, not empty), within [0, most]; -1 where it is none.
+long long whole_number(std::string_view text, long long most)
 {
-    if (text.empty() || text.size() > 18) return std::nullopt;
+    if (text.empty() || text.size() > 18) return -1;
     long long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9') return -1;
         value = value * 10 + (c - '0');
     }
-    if (value > most) return std::nullopt;
-    return value;
+    return value > most ? -1 : value;
+}
+
+// Bytes of `word` equal to `c`: 0x80 in each such byte, 0 in every other (exact, no carries across bytes).
+inline std::uint64_t bytes_equal(std::uint64_t word, char c)
+{
+    constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+    const std::uint64_t x = word ^ (0x0101010101010101ULL * std::uint8_t(c));
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The places of the first field_count - 1 commas of a line and how many it has in all (counted past
+// those up to field_count), in one pass, eight bytes at a time; false where the line holds a quote.
+bool commas_of(std::string_view line, std::size_t (&commas)[field_count - 1], int& count)
+{
+    count = 0;
+    const auto take = [&](std::size_t at) {
+        if (line[at] == '"') return false;
+        if (count < field_count - 1) commas[count] = at;
+        if (count < field_count) ++count;
+        return true;
+    };
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= line.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, line.data() + at, 8);
+            for (std::uint64_t marks = bytes_equal(word, ',') | bytes_equal(word, '"'); marks; marks &= marks - 1)
+                if (!take(at + std::size_t(std::countr_zero(marks)) / 8)) return false;
+        }
+    }
+    for (; at < line.size(); ++at)
+        if ((line[at] == ',' || line[at] == '"') && !take(at)) return false;
+    return true;
 }
 
 // The percentage field for `right` answers: digits, perhaps a point and more digits, that round
@@ -82,19 +115,18 @@ std::optional<long long> whole_number(std::string_view text, long long most)
 bool is_percentage_of(std::string_view text, int right)
 {
     const std::size_t point = text.find('.');
-    const auto units = whole_number(text.substr(0, point), 100);
-    if (!units) return false;
+    const long long units = whole_number(text.substr(0, point), 100);
+    if (units < 0) return false;
     long long fraction = 0, scale = 1;
     if (point != std::string_view::npos) {
         const std::string_view digits = text.substr(point + 1);
         if (digits.size() > 15) return false;
-        const auto value = whole_number(digits, 999999999999999LL);
-        if (!value) return false;
-        fraction = *value;
+        fraction = whole_number(digits, 999999999999999LL);
+        if (fraction < 0) return false;
         for (std::size_t i = 0; i < digits.size(); ++i) scale *= 10;
     }
     // |written - 100 right / 54| <= half a unit of the last place, in whole numbers: times 54 scale.
-    const long long difference = 54 * (*units * scale + fraction) - 100LL * right * scale;
+    const long long difference = 54 * (units * scale + fraction) - 100LL * right * scale;
     return (difference < 0 ? -difference : difference) <= 27;
 }
 
@@ -105,34 +137,33 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
     wrong = 0;
     count = 0;
     if (text.empty()) return true;
-    int value = -1;  // the number being read; -1 before its first digit
-    const auto take = [&] {
-        if (value < 1) return false;  // an empty number (two blanks, a blank at either end) or 0
+    // Number by number: this runs for every line of a large file. Leading zeros are digits like any other.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (;;) {
+        const char* const start = at;
+        int value = 0;
+        for (; at != end && unsigned(*at - '0') <= 9; ++at) {
+            value = value * 10 + (*at - '0');
+            if (value > operation_count) return false;
+        }
+        if (at == start || value < 1) return false;  // an empty number (two blanks, a blank at either end) or 0
         const std::uint64_t bit = std::uint64_t(1) << (value - 1);
         if (wrong & bit) return false;
         wrong |= bit;
         ++count;
-        value = -1;
-        return true;
-    };
-    // One pass over the characters: this runs for every line of a large file.
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            value = (value < 0 ? 0 : value) * 10 + (c - '0');
-            if (value > operation_count) return false;
-        } else if (c != ' ' || !take()) {
-            return false;
-        }
+        if (at == end) return true;
+        if (*at != ' ') return false;
+        ++at;
     }
-    return take();
 }
 
 std::optional<DrillEnding> ending_of(std::string_view word)
 {
-    static const std::string_view words[] = {ending_word(DrillEnding::finished), ending_word(DrillEnding::quit),
-                                             ending_word(DrillEnding::broken_off)};
-    for (DrillEnding e : {DrillEnding::finished, DrillEnding::quit, DrillEnding::broken_off})
-        if (word == words[int(e)]) return e;
+    // The three words differ in length: one comparison of known size a line (ending_word's words).
+    if (word == "finished") return DrillEnding::finished;
+    if (word == "quit") return DrillEnding::quit;
+    if (word == "broken off") return DrillEnding::broken_off;
     return std::nullopt;
 }
 
@@ -265,17 +296,20 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     for (std::size_t i : {4, 7}) if (text[i] != '-') return false;
     for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
     if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
-    // Digit by digit: this runs for every line of a large file.
+    // Every digit checked at once, without a branch each: this runs for every line of a large file.
+    unsigned not_digits = 0;
     auto digits = [&](std::size_t at, std::size_t n) -> int {
-        int value = 0;
+        unsigned value = 0;  // unsigned: what a byte that is no digit makes of it wraps, and is not used
         for (std::size_t i = at; i < at + n; ++i) {
-            if (text[i] < '0' || text[i] > '9') return -1;
-            value = value * 10 + (text[i] - '0');
+            const unsigned d = unsigned(static_cast<unsigned char>(text[i])) - '0';
+            not_digits |= unsigned(d > 9);
+            value = value * 10 + d;
         }
-        return value;
+        return int(value);
     };
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
               minute = digits(14, 2), second = digits(17, 2), zone_h = digits(20, 2), zone_m = digits(23, 2);
+    if (not_digits) return false;
     // A second 60 is a leap second, as a clock that keeps them writes it.
     if (year < 0 || !is_civil_date(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59
         || second < 0 || second > 60 || zone_h < 0 || zone_m < 0 || zone_m > 59 || zone_h * 60 + zone_m > widest_offset_min)
@@ -301,41 +335,41 @@ std::string percentage_text(int right) { return rounded_figure(right * 100 / dou
 
 const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch)
 {
-    // Most lines quote nothing: their fields are cut out of the line in place.
     std::string_view fields[field_count];
-    // Most lines quote nothing: their fields are cut out of the line in place.
-    if (!std::memchr(line.data(), '"', line.size())) {
-        const char* at = line.data();
-        const char* const end = at + line.size();
-        for (int i = 0; i < field_count - 1; ++i) {
-            const char* comma = static_cast<const char*>(std::memchr(at, ',', std::size_t(end - at)));
-            if (!comma) return "полей меньше девяти";
-            fields[i] = std::string_view(at, std::size_t(comma - at));
-            at = comma + 1;
-        }
-        fields[field_count - 1] = std::string_view(at, std::size_t(end - at));
-        if (std::memchr(at, ',', std::size_t(end - at))) return "кавычки не на месте или полей больше девяти";
-    } else {
+    // Most lines quote nothing: their fields are cut out of the line in place, between the commas one
+    // pass over the line finds.
+    std::size_t commas[field_count - 1];
+    int comma_count = 0;
+    if (!commas_of(line, commas, comma_count)) {
         if (!split_fields(line, scratch)) return "кавычки не на месте или полей больше девяти";
         if (scratch.size() != field_count) return "полей меньше девяти";
         for (int i = 0; i < field_count; ++i) fields[i] = scratch[std::size_t(i)];
+    } else {
+        if (comma_count < field_count - 1) return "полей меньше девяти";
+        if (comma_count > field_count - 1) return "кавычки не на месте или полей больше девяти";
+        std::size_t at = 0;
+        for (int i = 0; i < field_count - 1; ++i) {
+            fields[i] = line.substr(at, commas[i] - at);
+            at = commas[i] + 1;
+        }
+        fields[field_count - 1] = line.substr(at);
     }
     const auto ending = ending_of(fields[3]);
-    const auto asked = whole_number(fields[4], operation_count);
-    const auto right = whole_number(fields[5], operation_count);
-    const auto duration = whole_number(fields[7], 999999999999LL);
+    const long long asked = whole_number(fields[4], operation_count);
+    const long long right = whole_number(fields[5], operation_count);
+    const long long duration = whole_number(fields[7], 999999999999LL);
     int wrong_count = 0;
     if (!parse_end_time(fields[0], out.ended_utc, out.ended_local)) return "время окончания";
     if (!ending) return "окончание";
-    if (!asked || !right || *right > *asked) return "число заданных или верных";
-    if (*ending == DrillEnding::finished && *asked != operation_count) return "законченный проход задал не все вопросы";
-    if (!is_percentage_of(fields[6], int(*right))) return "процент";
-    if (!duration) return "время прохода";
-    if (!parse_wrong(fields[8], out.wrong, wrong_count) || wrong_count != *asked - *right) return "неверные операции";
+    if (asked < 0 || right < 0 || right > asked) return "число заданных или верных";
+    if (*ending == DrillEnding::finished && asked != operation_count) return "законченный проход задал не все вопросы";
+    if (!is_percentage_of(fields[6], int(right))) return "процент";
+    if (duration < 0) return "время прохода";
+    if (!parse_wrong(fields[8], out.wrong, wrong_count) || wrong_count != asked - right) return "неверные операции";
     out.ending = *ending;
-    out.asked = int(*asked);
-    out.right = int(*right);
-    out.duration_s = *duration;
+    out.asked = int(asked);
+    out.right = int(right);
+    out.duration_s = duration;
     out.login = fields[1];
     out.host = fields[2];
     return nullptr;

@@ -6,13 +6,25 @@ namespace debit_credit {
 
 namespace {
 
-std::uint64_t mixed(std::uint64_t h)
+// Whether two short keys of `n` bytes (at most short_key_bytes) are the same: in words, where memcmp
+// would be a call for every line.
+bool same_short_key(const char* a, const char* b, std::size_t n)
 {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
+    std::uint64_t x, y;
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 <= n; at += 8) {
+            std::memcpy(&x, a + at, 8);
+            std::memcpy(&y, b + at, 8);
+            if (x != y) return false;
+        }
+        // The last eight bytes, overlapping what was compared.
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    for (std::size_t at = 0; at < n; ++at)
+        if (a[at] != b[at]) return false;
+    return true;
 }
 
 void grow(NameTable& table)
@@ -30,28 +42,11 @@ void grow(NameTable& table)
 
 } // namespace
 
-std::uint64_t bytes_hash(std::string_view bytes)
-{
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes.size();
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        h = (h ^ mixed(word)) * 0x9fb21c651e98df25ULL;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
-    return mixed(h ^ tail * 0xbf58476d1ce4e5b9ULL);
-}
-
-void prefetch_name(const NameTable& table, std::uint64_t hash)
-{
-    if (!table.slots.empty()) __builtin_prefetch(&table.slots[std::size_t(hash) & (table.slots.size() - 1)]);
-}
-
 std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t hash, bool& added)
 {
-    if ((table.keys.size() + 1) * 2 > table.slots.size()) grow(table);
+    // Up to three quarters full: at a few hundred thousand logins the table is half the size it would be
+    // at one half, and a probe still mostly ends in the first slot or the one beside it.
+    if ((table.keys.size() + 1) * 4 > table.slots.size() * 3) grow(table);
     const std::size_t mask = table.slots.size() - 1;
     const bool short_key = key.size() <= short_key_bytes;
     for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
@@ -66,7 +61,7 @@ std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t 
             return slot.number - 1;
         }
         if (slot.hash != hash) continue;
-        if (short_key ? slot.length == key.size() && std::memcmp(slot.bytes, key.data(), key.size()) == 0
+        if (short_key ? slot.length == key.size() && same_short_key(slot.bytes, key.data(), key.size())
                       : slot.length > short_key_bytes && table.keys[slot.number - 1] == key) {
             added = false;
             return slot.number - 1;

@@ -3,14 +3,38 @@
 // field is looked up by its bytes, and only a name not seen before is stored.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace debit_credit {
 
-// A 64-bit hash of bytes, eight at a time: for tables, not for security.
-std::uint64_t bytes_hash(std::string_view bytes);
+// The finishing mix of bytes_hash: every bit of `h` moves every bit of the result.
+inline std::uint64_t mixed_hash(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+// A 64-bit hash of bytes, eight at a time: for tables, not for security. Here, to be inlined: it runs
+// twice for every line of a results file.
+inline std::uint64_t bytes_hash(std::string_view bytes)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        h = (h ^ mixed_hash(word)) * 0x9fb21c651e98df25ULL;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    return mixed_hash(h ^ tail * 0xbf58476d1ce4e5b9ULL);
+}
 
 // A slot of the table: the key's hash and number, and a short key's bytes, so that most lookups read one slot.
 struct NameSlot {
@@ -34,7 +58,10 @@ inline std::uint32_t name_number(NameTable& table, std::string_view key, bool& a
 }
 
 // Asks the processor to fetch the slot where a key of that hash is looked for first.
-void prefetch_name(const NameTable& table, std::uint64_t hash);
+inline void prefetch_name(const NameTable& table, std::uint64_t hash)
+{
+    if (!table.slots.empty()) __builtin_prefetch(&table.slots[std::size_t(hash) & (table.slots.size() - 1)]);
+}
 
 // The hashes of whole lines met before: true where `hash` was already there.
 struct HashSet {

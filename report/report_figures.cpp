@@ -97,11 +97,13 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     }
     if (tally.filter.since_local && drill.ended_local < *tally.filter.since_local) return;
     if (tally.filter.until_local && drill.ended_local > *tally.filter.until_local) return;
-    // A class sits at a few machines: their table stays in the cache.
-    bool added;
-    const std::uint32_t host_key = name_number(tally.host_keys, drill.host, added);
-    if (added) tally.host_chosen.push_back(host_chosen(tally, unescaped_field(drill.host)));
-    if (!tally.host_chosen[host_key]) return;
+    // A class sits at a few machines: their table stays in the cache. Without --host, no line needs it.
+    if (tally.choice.host_pattern) {
+        bool added;
+        const std::uint32_t host_key = name_number(tally.host_keys, drill.host, added);
+        if (added) tally.host_chosen.push_back(host_chosen(tally, unescaped_field(drill.host)));
+        if (!tally.host_chosen[host_key]) return;
+    }
     pending.login_hash = bytes_hash(drill.login);
     prefetch_name(tally.login_keys, pending.login_hash);
     if (tally.several_files) pending.line_hash = bytes_hash(line);

@@ -191,10 +191,50 @@ TEST(ResultsFormat, WhatIsNoResultsLine)
         {"a comma between the wrong operations", "2026-12-22T09:05:07+03:00,a,h,quit,3,1,1.85,41,\"17,18\"", false},
         {"an ending in capitals", "2026-12-22T09:05:07+03:00,a,h,Quit,3,2,3.70,41,17", false},
         {"broken_off for broken off", "2026-12-22T09:05:07+03:00,a,h,broken_off,3,2,3.70,41,17", false},
+        {"an operation with leading zeros", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,0017", true},
+        {"operation 0", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,0", false},
+        {"operation 54", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,54", true},
+        {"operation 55", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,55", false},
+        {"an operation twice", "2026-12-22T09:05:07+03:00,a,h,quit,3,1,1.85,41,17 17", false},
+        {"two blanks between operations", "2026-12-22T09:05:07+03:00,a,h,quit,3,1,1.85,41,17  18", false},
+        {"a letter in an operation", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,1x", false},
+        {"a quoted end time", "\"2026-12-22T09:05:07+03:00\",a,h,quit,3,2,3.70,41,17", true},
+        {"a colon for a digit of the time", "2026-12-22T09:0::07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"a byte past 9 for a digit of the time", "2026-12-22T09:0\x7f:07+03:00,a,h,quit,3,2,3.70,41,17", false},
     };
     for (const auto& c : cases) {
         const ParsedResultsLine parsed = parse_results_line(c.line);
         EXPECT_EQ(parsed.not_a_line == nullptr, c.read) << c.name << (parsed.not_a_line ? std::string(": ") + parsed.not_a_line : "");
+    }
+}
+
+// A comma or a quote too many, or a comma too few, at every place of lines of several lengths (so at
+// every place within the eight bytes the fields are searched in at a time), and why each is no line.
+TEST(ResultsFormat, AStrayCommaOrQuoteAtEveryPlace)
+{
+    const std::string more = "кавычки не на месте или полей больше девяти", fewer = "полей меньше девяти";
+    const std::string lines[] = {
+        "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,17",
+        "2026-12-22T09:05:07+03:00,ab,h1,quit,3,2,3.70,41,17",
+        "2026-12-22T09:05:07+03:00,student100123,lab-12,finished,54,47,87.04,312,1 5 9 12 30 41 54",
+        "2026-12-22T09:05:07+03:00,a-rather-long-login-name,host.example,broken off,10,10,18.52,5,",
+    };
+    for (const std::string& line : lines) {
+        ASSERT_EQ(parse_results_line(line).not_a_line, nullptr) << line;
+        for (std::size_t at = 0; at <= line.size(); ++at) {
+            for (const char stray : {',', '"'}) {
+                std::string changed = line;
+                changed.insert(at, 1, stray);
+                const char* why = parse_results_line(changed).not_a_line;
+                EXPECT_EQ(why ? std::string(why) : "a line", more) << changed;
+            }
+            if (at < line.size() && line[at] == ',') {
+                std::string changed = line;
+                changed.erase(at, 1);
+                const char* why = parse_results_line(changed).not_a_line;
+                EXPECT_EQ(why ? std::string(why) : "a line", fewer) << changed;
+            }
+        }
     }
 }
 
