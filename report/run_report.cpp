@@ -64,10 +64,7 @@ int read_logins(const std::string& path, std::vector<std::string>& logins)
         logins.emplace_back(line);
     });
     if (!why.empty()) return failed(what, why);
-    if (first_bad_line) {
-        failed(what, "строка " + std::to_string(first_bad_line) + ": не UTF-8");
-        return 2;
-    }
+    if (first_bad_line) return usage_error(what + ": строка " + std::to_string(first_bad_line) + ": не UTF-8");
     if (file.overlong) return failed(what, "слишком длинная строка");
     std::sort(logins.begin(), logins.end());
     return 0;

@@ -104,6 +104,8 @@ def main():
             ([path("none.csv")], 1, "нет такого файла")):
         status, out, err = run("--report", path("server.csv"), *arguments)
         check(status == status_wanted and words in err, "%s: %r %r" % (arguments, status, err))
+        # Every usage error points to --help, as the program's others do.
+        check(status != 2 or err.endswith("; см. debit-credit --help\n"), "%s: no pointer to --help: %r" % (arguments, err))
     status, out, err = run("--attempts", "all")
     check(status == 2 and "только вместе с --report" in err, "--attempts without --report: %r" % err)
     status, out, err = run(path("server.csv"))
