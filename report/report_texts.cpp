@@ -1,5 +1,6 @@
 #include "report/report_texts.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -48,10 +49,32 @@ std::string duplicates_text(const ReportFigures& figures)
 
 } // namespace
 
+// Two digits of a number below 100 written at `at`.
+void put_two(char* at, long long value)
+{
+    at[0] = char('0' + value / 10);
+    at[1] = char('0' + value % 10);
+}
+
 std::string clock_text(long long local)
 {
     const long long days = floor_div(local, 86400), second_of_day = local - days * 86400;
     const CivilDate date = civil_from_days(days);
+    if (date.year >= 0 && date.year <= 9999) {
+        // As "%04lld-%02d-%02d %02d:%02d" would write it, without the formatter: one for each student's row.
+        char text[16];
+        put_two(text, date.year / 100);
+        put_two(text + 2, date.year % 100);
+        text[4] = '-';
+        put_two(text + 5, date.month);
+        text[7] = '-';
+        put_two(text + 8, date.day);
+        text[10] = ' ';
+        put_two(text + 11, second_of_day / 3600);
+        text[13] = ':';
+        put_two(text + 14, second_of_day / 60 % 60);
+        return std::string(text, 16);
+    }
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d", date.year, date.month, date.day, int(second_of_day / 3600),
                   int(second_of_day / 60 % 60));
@@ -60,6 +83,20 @@ std::string clock_text(long long local)
 
 std::string duration_text(long long seconds)
 {
+    if (seconds >= 0) {
+        // As "%lld:%02lld:%02lld" or "%lld:%02lld" would write it.
+        char text[40];
+        char* end = std::to_chars(text, text + 24, seconds >= 3600 ? seconds / 3600 : seconds / 60).ptr;
+        if (seconds >= 3600) {
+            *end++ = ':';
+            put_two(end, seconds / 60 % 60);
+            end += 2;
+        }
+        *end++ = ':';
+        put_two(end, seconds % 60);
+        end += 2;
+        return std::string(text, std::size_t(end - text));
+    }
     char text[40];
     if (seconds >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);

@@ -1,6 +1,9 @@
 #include "report/text_report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "report/report_texts.h"
 #include "report/students_csv.h"
@@ -34,16 +37,79 @@ void histogram(std::string& out, const ReportFigures& figures)
     }
 }
 
+// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
+int characters_of(std::string_view utf8)
+{
+    int length = 0;
+    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
+    return length;
+}
+
+void append_left(std::string& out, std::string_view utf8, int width)
+{
+    out += utf8;
+    const int length = characters_of(utf8);
+    if (length < width) out.append(std::size_t(width - length), ' ');
+}
+
+void append_right(std::string& out, std::string_view utf8, int width)
+{
+    const int length = characters_of(utf8);
+    if (length < width) out.append(std::size_t(width - length), ' ');
+    out += utf8;
+}
+
+void append_number(std::string& out, int value, int width)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    append_right(out, std::string_view(text, std::size_t(end - text)), width);
+}
+
+// A login as the terminal may show it: most are plain ASCII, which needs no escaping.
+void append_login(std::string& out, const std::string& login, int width)
+{
+    const bool plain = std::all_of(login.begin(), login.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (plain)
+        append_left(out, login, width);
+    else
+        append_left(out, printable(login), width);
+}
+
+// The percentage of right answers, worked out once for each of the few scores there are.
+void append_percent(std::string& out, const std::optional<int>& right, int width)
+{
+    static const std::vector<std::string> shown = [] {
+        std::vector<std::string> texts;
+        for (int r = 0; r <= operation_count; ++r) texts.push_back(shown_percent(r));
+        return texts;
+    }();
+    if (right && *right >= 0 && *right <= operation_count)
+        append_right(out, shown[std::size_t(*right)], width);
+    else
+        append_right(out, shown_percent(right), width);
+}
+
 void students(std::string& out, const ReportFigures& figures)
 {
     out += "\nСТУДЕНТЫ\n";
     out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
+    out.reserve(out.size() + figures.students.size() * 96);
     for (const StudentFigures& student : figures.students) {
-        out += left_aligned(printable(student.login), login_width) + " " + right_aligned(std::to_string(student.drills), 8) + " "
-             + right_aligned(std::to_string(student.finished), 9) + " " + right_aligned(shown_percent(student.best_right), 7) + " "
-             + right_aligned(shown_percent(student.last_right), 9) + "  "
-             + left_aligned(student.last_right ? clock_text(student.last_ended_local) : "—", 16) + " "
-             + right_aligned(student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7) + "\n";
+        append_login(out, student.login, login_width);
+        out += ' ';
+        append_number(out, student.drills, 8);
+        out += ' ';
+        append_number(out, student.finished, 9);
+        out += ' ';
+        append_percent(out, student.best_right, 7);
+        out += ' ';
+        append_percent(out, student.last_right, 9);
+        out += "  ";
+        append_left(out, student.last_right ? clock_text(student.last_ended_local) : "—", 16);
+        out += ' ';
+        append_right(out, student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7);
+        out += '\n';
         if (student.last_wrong) {
             const std::string missed = wrapped("неверно в последнем: " + operation_numbers(student.last_wrong), 74);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
