@@ -16,6 +16,7 @@ namespace {
 constexpr int histogram_width = 40;  // '#' for the fullest bin
 constexpr int login_width = 14;
 constexpr int text_width = 36;        // characters of an operation's text
+constexpr int missed_width = 74;      // characters of a line of a student's missed operations
 
 // The group as a whole: the period, the counts, and the figures of the drills the totals use.
 void group_figures(std::string& out, const ReportFigures& figures)
@@ -95,6 +96,7 @@ void students(std::string& out, const ReportFigures& figures)
     out += "\nСТУДЕНТЫ\n";
     out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
     out.reserve(out.size() + figures.students.size() * 96);
+    std::string missed_line;
     for (const StudentFigures& student : figures.students) {
         append_login(out, student.login, login_width);
         out += ' ';
@@ -111,7 +113,22 @@ void students(std::string& out, const ReportFigures& figures)
         append_right(out, student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7);
         out += '\n';
         if (student.last_wrong) {
-            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(student.last_wrong), 74);
+            // Most such lines fit in one: then they are as wrapped would leave them, without its words.
+            std::string& line = missed_line;
+            line.assign("неверно в последнем:");
+            for (int n = 1; n <= operation_count; ++n) {
+                if (!(student.last_wrong >> (n - 1) & 1)) continue;
+                char number[4];
+                line += ' ';
+                line.append(number, std::size_t(std::to_chars(number, number + sizeof number, n).ptr - number));
+            }
+            if (characters_of(line) <= missed_width) {
+                out += "    ";
+                out += line;
+                out += '\n';
+                continue;
+            }
+            const std::string missed = wrapped("неверно в последнем: " + operation_numbers(student.last_wrong), missed_width);
             for (std::size_t from = 0, end; (end = missed.find('\n', from)) != std::string::npos; from = end + 1)
                 out += "    " + missed.substr(from, end + 1 - from);
         }
