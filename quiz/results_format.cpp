@@ -112,7 +112,7 @@ bool commas_of(std::string_view line, std::size_t (&commas)[field_count - 1], in
 
 // The percentage field for `right` answers: digits, perhaps a point and more digits, that round
 // from right / 54 at the places given ("96.30" as written, "96.3" or "96" as a spreadsheet may save it).
-bool is_percentage_of(std::string_view text, int right)
+bool percentage_fits(std::string_view text, int right)
 {
     const std::size_t point = text.find('.');
     const long long units = whole_number(text.substr(0, point), 100);
@@ -128,6 +128,22 @@ bool is_percentage_of(std::string_view text, int right)
     // |written - 100 right / 54| <= half a unit of the last place, in whole numbers: times 54 scale.
     const long long difference = 54 * (units * scale + fraction) - 100LL * right * scale;
     return (difference < 0 ? -difference : difference) <= 27;
+}
+
+bool is_percentage_of(std::string_view text, int right)
+{
+    // Most files hold the percentages as the program writes them: those 55 texts known once.
+    static const std::vector<std::string> written = [] {
+        std::vector<std::string> texts;
+        for (int r = 0; r <= operation_count; ++r) {
+            const std::string text = percentage_text(r);
+            texts.push_back(percentage_fits(text, r) ? text : std::string());
+        }
+        return texts;
+    }();
+    if (right >= 0 && right <= operation_count && !written[std::size_t(right)].empty() && text == written[std::size_t(right)])
+        return true;
+    return percentage_fits(text, right);
 }
 
 // The blank-separated operation numbers of the `wrong` field; false for
