@@ -309,33 +309,6 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
 {
     // 2026-12-22T09:05:07+03:00
     if (text.size() != 25) return false;
-    // The lines of a file mostly share their day and their offset: those checked and worked out once, for
-    // the last such bytes that read well, and only the time of day read again.
-    struct KnownDay {
-        std::uint64_t date = 0, zone = 0;  // bytes 0-7, and 8-9 with 19-24
-        long long day_start = 0, offset = 0;
-        bool known = false;
-    };
-    static KnownDay known;
-    std::uint64_t date_bytes, zone_bytes = 0;
-    std::memcpy(&date_bytes, text.data(), 8);
-    std::memcpy(&zone_bytes, text.data() + 8, 2);
-    std::memcpy(reinterpret_cast<char*>(&zone_bytes) + 2, text.data() + 19, 6);
-    if (known.known && date_bytes == known.date && zone_bytes == known.zone) {
-        if (text[10] != 'T' || text[13] != ':' || text[16] != ':') return false;
-        unsigned not_digits = 0;
-        auto two = [&](std::size_t at) -> int {
-            const unsigned d1 = unsigned(static_cast<unsigned char>(text[at])) - '0';
-            const unsigned d2 = unsigned(static_cast<unsigned char>(text[at + 1])) - '0';
-            not_digits |= unsigned(d1 > 9) | unsigned(d2 > 9);
-            return int(d1 * 10 + d2);
-        };
-        const int hour = two(11), minute = two(14), second = two(17);
-        if (not_digits || hour > 23 || minute > 59 || second > 60) return false;
-        local = known.day_start + hour * 3600 + minute * 60 + second;
-        utc = local - known.offset;
-        return true;
-    }
     for (std::size_t i : {4, 7}) if (text[i] != '-') return false;
     for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
     if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
@@ -357,11 +330,9 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
     if (year < 0 || !is_civil_date(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59
         || second < 0 || second > 60 || zone_h < 0 || zone_m < 0 || zone_m > 59 || zone_h * 60 + zone_m > widest_offset_min)
         return false;
-    const long long day_start = days_from_civil(year, month, day) * 86400;
-    local = day_start + hour * 3600 + minute * 60 + second;
+    local = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     const long long offset = (zone_h * 3600LL + zone_m * 60) * (text[19] == '-' ? -1 : 1);
     utc = local - offset;
-    known = {date_bytes, zone_bytes, day_start, offset, true};
     return true;
 }
 
