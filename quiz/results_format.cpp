@@ -398,13 +398,7 @@ ParsedResultsLine parse_results_line(std::string_view line)
     ResultsLineView view;
     parsed.not_a_line = read_results_line(line, view, scratch);
     if (parsed.not_a_line) return parsed;
-    parsed.ended_utc = view.ended_utc;
-    parsed.ended_local = view.ended_local;
-    parsed.ending = view.ending;
-    parsed.asked = view.asked;
-    parsed.right = view.right;
-    parsed.duration_s = view.duration_s;
-    parsed.wrong = view.wrong;
+    static_cast<LineFigures&>(parsed) = view;
     parsed.login = unescaped_field(view.login);
     parsed.host = unescaped_field(view.host);
     return parsed;

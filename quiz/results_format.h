@@ -65,27 +65,27 @@ std::string rounded_figure(double value, int decimals);
 // Right answers out of all 54 in per cent, two decimals, as the final screen shows it (without its padding).
 std::string percentage_text(int right);
 
-// One line of the file (its line end cut off) read back, or why it is not one.
-struct ParsedResultsLine {
-    const char* not_a_line = nullptr;  // nullptr for a results line; otherwise why not, in a few words
+// What a results line says of its drill besides who did it and where: the same in every form a line is
+// held in (a view into the line, a parsed copy, the report's record), so each is copied from the other whole.
+struct LineFigures {
     long long ended_utc = 0, ended_local = 0;  // as parse_end_time gives them
-    std::string login, host;                   // unescaped
     DrillEnding ending = DrillEnding::finished;
     int asked = 0, right = 0;
     long long duration_s = 0;
     std::uint64_t wrong = 0;  // bit n - 1: operation n answered wrong
 };
+
+// One line of the file (its line end cut off) read back, or why it is not one.
+struct ParsedResultsLine : LineFigures {
+    const char* not_a_line = nullptr;  // nullptr for a results line; otherwise why not, in a few words
+    std::string login, host;           // unescaped
+};
 ParsedResultsLine parse_results_line(std::string_view line);
 
 // The same without a copy of its text, for reading many lines: the text fields as they stand in the line
 // (unquoted, still escaped), pointing into the line or, where it quotes a field, into `scratch`.
-struct ResultsLineView {
-    long long ended_utc = 0, ended_local = 0;
+struct ResultsLineView : LineFigures {
     std::string_view login, host;
-    DrillEnding ending = DrillEnding::finished;
-    int asked = 0, right = 0;
-    long long duration_s = 0;
-    std::uint64_t wrong = 0;
 };
 // nullptr for a results line, else why not, as ParsedResultsLine::not_a_line.
 const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch);

@@ -233,7 +233,8 @@ ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& fil
         if (student == -3) student = login_chosen(tally, login);
         if (student == not_yet) student = std::int32_t(student_of(tally, login));
         if (student < 0) continue;
-        const ResultsLineView line{d.ended_utc, d.ended_local, {}, {}, d.ending, d.asked, d.right, d.duration_s, d.wrong};
+        ResultsLineView line;
+        static_cast<LineFigures&>(line) = d;
         count_drill(tally, line, std::uint32_t(student));
     }
     return figures_of(tally);

@@ -44,15 +44,9 @@ RecordedDrills read_results(std::string_view text)
             if (file.first_skipped.size() < skipped_lines_kept) file.first_skipped.push_back(number);
             continue;
         }
-        RecordedDrill drill{};
+        RecordedDrill drill;
+        static_cast<LineFigures&>(drill) = parsed;
         drill.line = number;
-        drill.ended_utc = parsed.ended_utc;
-        drill.ended_local = parsed.ended_local;
-        drill.ending = parsed.ending;
-        drill.asked = parsed.asked;
-        drill.right = parsed.right;
-        drill.duration_s = parsed.duration_s;
-        drill.wrong = parsed.wrong;
         drill.login = names.of(std::move(parsed.login));
         drill.host = names.of(std::move(parsed.host));
         file.drills.push_back(drill);

@@ -11,15 +11,10 @@
 namespace debit_credit {
 
 // One line of the file, as the report needs it.
-struct RecordedDrill {
-    long long ended_utc;    // seconds since 1970-01-01 UTC
-    long long ended_local;  // the wall clock the line shows, counted as if it were UTC
-    int login, host;        // in RecordedDrills::names
-    DrillEnding ending;
-    int asked, right;
-    long long duration_s;
-    std::uint64_t wrong;    // bit n - 1: operation n answered wrong
-    int line;               // where it starts in the file, from 1
+// ended_utc: seconds since 1970-01-01 UTC; ended_local: the wall clock the line shows, counted as if it were UTC.
+struct RecordedDrill : LineFigures {
+    int login = 0, host = 0;  // in RecordedDrills::names
+    int line = 0;             // where it starts in the file, from 1
 };
 
 struct RecordedDrills {
