@@ -25,21 +25,6 @@ std::optional<int> two_digits(std::string_view text, std::size_t at, int most)
     return value;
 }
 
-// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
-int characters_in(std::string_view utf8)
-{
-    int length = 0;
-    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
-    return length;
-}
-
-// The blanks that pad a text to `width` characters; none where it is as long already.
-std::string blanks_to_fill(const std::string& utf8, int width)
-{
-    const int length = characters_in(utf8);
-    return length >= width ? std::string() : std::string(std::size_t(width - length), ' ');
-}
-
 // The lines about duplicates met in several files; empty where none.
 std::string duplicates_text(const ReportFigures& figures)
 {
@@ -198,14 +183,39 @@ std::string bin_label(int bin)
     return std::to_string(bin * 100 / histogram_bins) + "–" + std::to_string((bin + 1) * 100 / histogram_bins);
 }
 
+int characters_in(std::string_view utf8)
+{
+    int length = 0;
+    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
+    return length;
+}
+
+void append_left_aligned(std::string& out, std::string_view utf8, int width)
+{
+    out += utf8;
+    const int length = characters_in(utf8);
+    if (length < width) out.append(std::size_t(width - length), ' ');
+}
+
+void append_right_aligned(std::string& out, std::string_view utf8, int width)
+{
+    const int length = characters_in(utf8);
+    if (length < width) out.append(std::size_t(width - length), ' ');
+    out += utf8;
+}
+
 std::string left_aligned(const std::string& utf8, int width)
 {
-    return utf8 + blanks_to_fill(utf8, width);
+    std::string out;
+    append_left_aligned(out, utf8, width);
+    return out;
 }
 
 std::string right_aligned(const std::string& utf8, int width)
 {
-    return blanks_to_fill(utf8, width) + utf8;
+    std::string out;
+    append_right_aligned(out, utf8, width);
+    return out;
 }
 
 std::string wrapped(const std::string& utf8, int width)

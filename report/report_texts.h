@@ -51,9 +51,15 @@ std::string skipped_text(const ReportFigures& figures);
 // A bin of the histogram as its label: "0–10", ..., "90–100".
 std::string bin_label(int bin);
 
-// Text padded with blanks to `width` characters: after it, or before it.
+// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
+int characters_in(std::string_view utf8);
+
+// Text padded with blanks to `width` characters: after it, or before it; appended to `out` where a text is
+// built row by row.
 std::string left_aligned(const std::string& utf8, int width);
 std::string right_aligned(const std::string& utf8, int width);
+void append_left_aligned(std::string& out, std::string_view utf8, int width);
+void append_right_aligned(std::string& out, std::string_view utf8, int width);
 
 // The text broken into lines of at most `width` characters at blanks, each with its line end.
 std::string wrapped(const std::string& utf8, int width);

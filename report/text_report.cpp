@@ -38,33 +38,11 @@ void histogram(std::string& out, const ReportFigures& figures)
     }
 }
 
-// Characters, not bytes, of a text in UTF-8: every byte but a continuation byte starts one.
-int characters_of(std::string_view utf8)
-{
-    int length = 0;
-    for (unsigned char c : utf8) length += (c & 0xC0) != 0x80;
-    return length;
-}
-
-void append_left(std::string& out, std::string_view utf8, int width)
-{
-    out += utf8;
-    const int length = characters_of(utf8);
-    if (length < width) out.append(std::size_t(width - length), ' ');
-}
-
-void append_right(std::string& out, std::string_view utf8, int width)
-{
-    const int length = characters_of(utf8);
-    if (length < width) out.append(std::size_t(width - length), ' ');
-    out += utf8;
-}
-
 void append_number(std::string& out, int value, int width)
 {
     char text[16];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    append_right(out, std::string_view(text, std::size_t(end - text)), width);
+    append_right_aligned(out, std::string_view(text, std::size_t(end - text)), width);
 }
 
 // A login as the terminal may show it: most are plain ASCII, which needs no escaping.
@@ -72,9 +50,9 @@ void append_login(std::string& out, const std::string& login, int width)
 {
     const bool plain = std::all_of(login.begin(), login.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     if (plain)
-        append_left(out, login, width);
+        append_left_aligned(out, login, width);
     else
-        append_left(out, printable(login), width);
+        append_left_aligned(out, printable(login), width);
 }
 
 // The percentage of right answers, worked out once for each of the few scores there are.
@@ -86,9 +64,9 @@ void append_percent(std::string& out, const std::optional<int>& right, int width
         return texts;
     }();
     if (right && *right >= 0 && *right <= operation_count)
-        append_right(out, shown[std::size_t(*right)], width);
+        append_right_aligned(out, shown[std::size_t(*right)], width);
     else
-        append_right(out, shown_percent(right), width);
+        append_right_aligned(out, shown_percent(right), width);
 }
 
 void students(std::string& out, const ReportFigures& figures)
@@ -108,9 +86,9 @@ void students(std::string& out, const ReportFigures& figures)
         out += ' ';
         append_percent(out, student.last_right, 9);
         out += "  ";
-        append_left(out, student.last_right ? clock_text(student.last_ended_local) : "—", 16);
+        append_left_aligned(out, student.last_right ? clock_text(student.last_ended_local) : "—", 16);
         out += ' ';
-        append_right(out, student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7);
+        append_right_aligned(out, student.median_duration_s ? duration_text(*student.median_duration_s) : "—", 7);
         out += '\n';
         if (student.last_wrong) {
             // Most such lines fit in one: then they are as wrapped would leave them, without its words.
@@ -122,7 +100,7 @@ void students(std::string& out, const ReportFigures& figures)
                 line += ' ';
                 line.append(number, std::size_t(std::to_chars(number, number + sizeof number, n).ptr - number));
             }
-            if (characters_of(line) <= missed_width) {
+            if (characters_in(line) <= missed_width) {
                 out += "    ";
                 out += line;
                 out += '\n';
