@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "quiz/operation_bank.h"
 #include "terminal/printable.h"
 
@@ -77,6 +81,15 @@ long long whole_number(std::string_view text, long long most)
     return value > most ? -1 : value;
 }
 
+// The eight bytes at `at` as a number, the first in the lowest byte, whatever the processor's order.
+inline std::uint64_t little_endian_word(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
 // Bytes of `word` equal to `c`: 0x80 in each such byte, 0 in every other (exact, no carries across bytes).
 inline std::uint64_t bytes_equal(std::uint64_t word, char c)
 {
@@ -85,28 +98,79 @@ inline std::uint64_t bytes_equal(std::uint64_t word, char c)
     return ~(((x & low7) + low7) | x | low7);
 }
 
-// The places of the first field_count - 1 commas of a line and how many it has in all (counted past
-// those up to field_count), in one pass, eight bytes at a time; false where the line holds a quote.
+// The commas and quotes of a stretch of a line, a bit a byte: bit i for the byte at from + i.
+struct Marks {
+    std::uint64_t commas, quotes;
+};
+
+// Sixteen bytes at a time where the processor compares them so, eight at a time elsewhere.
+constexpr std::size_t mark_stretch =
+#if defined(__SSE2__)
+    16;
+#else
+    8;
+#endif
+
+Marks marks_at(const char* from)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    return {unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))),
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))};
+#else
+    // One bit a byte: byte i's bit moved to bit 56 + i by a multiply (no two products meet below those).
+    constexpr std::uint64_t gather = 0x0102040810204080ULL;
+    const std::uint64_t word = little_endian_word(from);
+    return {((bytes_equal(word, ',') >> 7) * gather) >> 56, ((bytes_equal(word, '"') >> 7) * gather) >> 56};
+#endif
+}
+
+// The places of the first field_count - 1 commas of a line and how many it has (up to field_count: past
+// that, more make no difference), in one pass over it a stretch at a time; false where the line holds a
+// quote before that count is reached (its fields are then split one by one).
 bool commas_of(std::string_view line, std::size_t (&commas)[field_count - 1], int& count)
 {
     count = 0;
-    const auto take = [&](std::size_t at) {
-        if (line[at] == '"') return false;
-        if (count < field_count - 1) commas[count] = at;
-        if (count < field_count) ++count;
+    // Of `marks`, the bits from `skip` on are new: a line's last stretch overlaps the one before it.
+    const auto take = [&](Marks marks, std::size_t from, unsigned skip) {
+        marks.commas &= ~std::uint64_t(0) << skip;
+        marks.quotes &= ~std::uint64_t(0) << skip;
+        // A quote before the commas are all counted: the quoted fields are split elsewhere.
+        if (marks.quotes) {
+            const std::uint64_t before_quote = (marks.quotes & -marks.quotes) - 1;
+            if (std::popcount(marks.commas & before_quote) < field_count - count) return false;
+        }
+        for (; marks.commas; marks.commas &= marks.commas - 1) {
+            if (count == field_count - 1) {
+                count = field_count;
+                return true;
+            }
+            commas[count++] = from + std::size_t(std::countr_zero(marks.commas));
+        }
         return true;
     };
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= line.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, line.data() + at, 8);
-            for (std::uint64_t marks = bytes_equal(word, ',') | bytes_equal(word, '"'); marks; marks &= marks - 1)
-                if (!take(at + std::size_t(std::countr_zero(marks)) / 8)) return false;
+    const std::size_t size = line.size();
+    if (size < mark_stretch) {
+        for (std::size_t at = 0; at < size; ++at) {
+            if (line[at] == '"') return false;
+            if (line[at] != ',') continue;
+            if (count == field_count - 1) {
+                count = field_count;
+                return true;
+            }
+            commas[count++] = at;
         }
+        return true;
     }
-    for (; at < line.size(); ++at)
-        if ((line[at] == ',' || line[at] == '"') && !take(at)) return false;
+    std::size_t from = 0;
+    for (; from + mark_stretch <= size; from += mark_stretch) {
+        if (!take(marks_at(line.data() + from), from, 0)) return false;
+        if (count == field_count) return true;
+    }
+    if (from < size) {
+        const std::size_t last = size - mark_stretch;
+        if (!take(marks_at(line.data() + last), last, unsigned(from - last))) return false;
+    }
     return true;
 }
 
@@ -156,14 +220,17 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
     // Number by number: this runs for every line of a large file. Leading zeros are digits like any other.
     const char* at = text.data();
     const char* const end = at + text.size();
+    const auto digit = [](char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; };  // above 9 for no digit
     for (;;) {
-        const char* const start = at;
-        int value = 0;
-        for (; at != end && unsigned(*at - '0') <= 9; ++at) {
-            value = value * 10 + (*at - '0');
-            if (value > operation_count) return false;
+        // One digit or two, as the drill writes them; a third and more (leading zeros) one by one.
+        if (at == end) return false;  // an empty number: a blank at the end
+        unsigned value = digit(*at);
+        if (value > 9) return false;  // no number: two blanks, a blank at the start, anything else
+        if (++at != end && digit(*at) <= 9) {
+            value = value * 10 + digit(*at);
+            for (++at; at != end && digit(*at) <= 9 && value <= unsigned(operation_count); ++at) value = value * 10 + digit(*at);
         }
-        if (at == start || value < 1) return false;  // an empty number (two blanks, a blank at either end) or 0
+        if (value < 1 || value > unsigned(operation_count)) return false;
         const std::uint64_t bit = std::uint64_t(1) << (value - 1);
         if (wrong & bit) return false;
         wrong |= bit;
@@ -176,10 +243,12 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
 
 std::optional<DrillEnding> ending_of(std::string_view word)
 {
-    // The three words differ in length: one comparison of known size a line (ending_word's words).
-    if (word == "finished") return DrillEnding::finished;
-    if (word == "quit") return DrillEnding::quit;
-    if (word == "broken off") return DrillEnding::broken_off;
+    // The three words differ in length: one comparison of known size a line (ending_word's words), made
+    // in place rather than by a call.
+    const auto is = [&](std::string_view known) { return word.size() == known.size() && std::memcmp(word.data(), known.data(), known.size()) == 0; };
+    if (is("finished")) return DrillEnding::finished;
+    if (is("quit")) return DrillEnding::quit;
+    if (is("broken off")) return DrillEnding::broken_off;
     return std::nullopt;
 }
 
@@ -305,30 +374,48 @@ std::string iso_8601_local(std::time_t t)
     return std::string(stamp) + zone;
 }
 
+namespace {
+
+// The end time's bytes eight at a time: where a digit stands (0xff), and what stands between them.
+constexpr std::uint64_t time_digits[3] = {0x00ffff00ffffffffULL, 0xffff00ffff00ffffULL, 0xff00ffff00ffff00ULL};
+constexpr std::uint64_t time_marks[3] = {0x2d00002d00000000ULL, 0x00003a0000540000ULL, 0x003a00000000003aULL};
+constexpr std::uint64_t sign_byte = 0x00000000ff000000ULL;  // of the third word: + or -, checked apart
+
+// Whether every byte of `word` where `digits` has 0xff is 0 to 9 and every other is as in `marks`.
+bool word_of_time(std::uint64_t word, std::uint64_t digits, std::uint64_t marks, std::uint64_t unchecked)
+{
+    constexpr std::uint64_t high = 0xf0f0f0f0f0f0f0f0ULL, threes = 0x3030303030303030ULL, sixes = 0x0606060606060606ULL;
+    // A digit is 0x30 to 0x39: its high half 3, and still 3 with 6 added. A carry out of a byte that is no
+    // digit can only spoil the check of a byte already found wrong.
+    const bool is_digits = ((word & high & digits) == (threes & digits)) && (((word + sixes) & high & digits) == (threes & digits));
+    return is_digits && (word & ~digits & ~unchecked) == marks;
+}
+
+} // namespace
+
 bool parse_end_time(std::string_view text, long long& utc, long long& local)
 {
-    // 2026-12-22T09:05:07+03:00
+    // 2026-12-22T09:05:07+03:00, checked and read a word at a time: this runs for every line of a large file.
     if (text.size() != 25) return false;
-    for (std::size_t i : {4, 7}) if (text[i] != '-') return false;
-    for (std::size_t i : {13, 16, 22}) if (text[i] != ':') return false;
-    if (text[10] != 'T' || (text[19] != '+' && text[19] != '-')) return false;
-    // Every digit checked at once, without a branch each: this runs for every line of a large file.
-    unsigned not_digits = 0;
-    auto digits = [&](std::size_t at, std::size_t n) -> int {
-        unsigned value = 0;  // unsigned: what a byte that is no digit makes of it wraps, and is not used
-        for (std::size_t i = at; i < at + n; ++i) {
-            const unsigned d = unsigned(static_cast<unsigned char>(text[i])) - '0';
-            not_digits |= unsigned(d > 9);
-            value = value * 10 + d;
-        }
-        return int(value);
+    const std::uint64_t w0 = little_endian_word(text.data()), w1 = little_endian_word(text.data() + 8),
+                        w2 = little_endian_word(text.data() + 16);
+    const unsigned last = unsigned(static_cast<unsigned char>(text[24])) - '0';
+    if (!word_of_time(w0, time_digits[0], time_marks[0], 0) || !word_of_time(w1, time_digits[1], time_marks[1], 0)
+        || !word_of_time(w2, time_digits[2], time_marks[2], sign_byte) || last > 9 || (text[19] != '+' && text[19] != '-'))
+        return false;
+    // Byte i of `pairs` is the number the digits at bytes i and i + 1 make (a digit's value is the low half of
+    // its byte; neither sum nor product leaves its byte).
+    const auto pairs = [](std::uint64_t word) {
+        const std::uint64_t values = word & 0x0f0f0f0f0f0f0f0fULL;
+        return values * 10 + (values >> 8);
     };
-    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
-              minute = digits(14, 2), second = digits(17, 2), zone_h = digits(20, 2), zone_m = digits(23, 2);
-    if (not_digits) return false;
+    const auto byte = [](std::uint64_t word, int i) { return int((word >> (8 * i)) & 0xff); };
+    const std::uint64_t p0 = pairs(w0), p1 = pairs(w1), p2 = pairs(w2);
+    const int year = byte(p0, 0) * 100 + byte(p0, 2), month = byte(p0, 5), day = byte(p1, 0), hour = byte(p1, 3),
+              minute = byte(p1, 6), second = byte(p2, 1), zone_h = byte(p2, 4), zone_m = int(w2 >> 56 & 0x0f) * 10 + int(last);
     // A second 60 is a leap second, as a clock that keeps them writes it.
-    if (year < 0 || !is_civil_date(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59
-        || second < 0 || second > 60 || zone_h < 0 || zone_m < 0 || zone_m > 59 || zone_h * 60 + zone_m > widest_offset_min)
+    if (!is_civil_date(year, month, day) || hour > 23 || minute > 59 || second > 60 || zone_m > 59
+        || zone_h * 60 + zone_m > widest_offset_min)
         return false;
     local = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     const long long offset = (zone_h * 3600LL + zone_m * 60) * (text[19] == '-' ? -1 : 1);
@@ -363,12 +450,13 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
     } else {
         if (comma_count < field_count - 1) return "полей меньше девяти";
         if (comma_count > field_count - 1) return "кавычки не на месте или полей больше девяти";
+        // The commas are in the line, in order: no field needs its bounds checked.
         std::size_t at = 0;
         for (int i = 0; i < field_count - 1; ++i) {
-            fields[i] = line.substr(at, commas[i] - at);
+            fields[i] = std::string_view(line.data() + at, commas[i] - at);
             at = commas[i] + 1;
         }
-        fields[field_count - 1] = line.substr(at);
+        fields[field_count - 1] = std::string_view(line.data() + at, line.size() - at);
     }
     const auto ending = ending_of(fields[3]);
     const long long asked = whole_number(fields[4], operation_count);

@@ -57,10 +57,11 @@ inline std::uint32_t name_number(NameTable& table, std::string_view key, bool& a
     return name_number(table, key, bytes_hash(key), added);
 }
 
-// Asks the processor to fetch the slot where a key of that hash is looked for first.
-inline void prefetch_name(const NameTable& table, std::uint64_t hash)
+// Asks the processor to fetch the slot where a key of that hash is looked for first. Inlined always: GCC
+// takes a function that only prefetches for one without effects, and drops the calls to it.
+[[gnu::always_inline]] inline void prefetch_name(const NameTable& table, std::uint64_t hash)
 {
-    if (!table.slots.empty()) __builtin_prefetch(&table.slots[std::size_t(hash) & (table.slots.size() - 1)]);
+    if (!table.slots.empty()) __builtin_prefetch(table.slots.data() + (std::size_t(hash) & (table.slots.size() - 1)));
 }
 
 // The hashes of whole lines met before: true where `hash` was already there.

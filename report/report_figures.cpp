@@ -83,9 +83,37 @@ std::optional<double> percent_of_right(const std::optional<double>& right)
 
 void start_file(ReportTally& tally, const std::string& name) { tally.sources.push_back({name, 0, {}, false}); }
 
+namespace {
+
+// The student of a pending drill, from its login's slot (fetched since it was read); their record is asked for.
+void place_pending(ReportTally& tally, PendingDrill& p)
+{
+    bool added;
+    const std::uint32_t key = name_number(tally.login_keys, p.drill.login, p.login_hash, added);
+    if (added) tally.student_of_key.push_back(login_chosen(tally, unescaped_field(p.drill.login)));
+    std::int32_t& student = tally.student_of_key[key];
+    if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
+    p.student = student;
+    if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
+}
+
+void count_placed(ReportTally& tally, const PendingDrill& p)
+{
+    if (p.student < 0) return;
+    if (tally.several_files && seen_before(tally.lines_seen, p.line_hash)) {
+        ++tally.duplicates;
+        return;
+    }
+    count_drill(tally, p.drill, std::uint32_t(p.student));
+}
+
+PendingDrill& pending_at(ReportTally& tally, unsigned long long n) { return tally.pending[n % pending_drills]; }
+
+} // namespace
+
 void add_line(ReportTally& tally, std::string_view line, int number)
 {
-    PendingDrill& pending = tally.pending[tally.pending_count];
+    PendingDrill& pending = pending_at(tally, tally.read);
     ResultsLineView& drill = pending.drill;
     static const std::string_view header = std::string_view(results_header()).substr(0, results_header().size() - 2);
     if (line.empty() || line == header) return;
@@ -107,32 +135,16 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     pending.login_hash = bytes_hash(drill.login);
     prefetch_name(tally.login_keys, pending.login_hash);
     if (tally.several_files) pending.line_hash = bytes_hash(line);
-    if (++tally.pending_count == pending_drills) count_pending(tally);
+    ++tally.read;
+    // In the order read, each stage some lines behind the one before it.
+    if (tally.read - tally.placed > login_lead) place_pending(tally, pending_at(tally, tally.placed++));
+    if (tally.placed - tally.counted > student_lead) count_placed(tally, pending_at(tally, tally.counted++));
 }
 
 void count_pending(ReportTally& tally)
 {
-    const int count = tally.pending_count;
-    tally.pending_count = 0;
-    for (int i = 0; i < count; ++i) {
-        PendingDrill& p = tally.pending[i];
-        bool added;
-        const std::uint32_t key = name_number(tally.login_keys, p.drill.login, p.login_hash, added);
-        if (added) tally.student_of_key.push_back(login_chosen(tally, unescaped_field(p.drill.login)));
-        std::int32_t& student = tally.student_of_key[key];
-        if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
-        p.student = student;
-        if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
-    }
-    for (int i = 0; i < count; ++i) {
-        const PendingDrill& p = tally.pending[i];
-        if (p.student < 0) continue;
-        if (tally.several_files && seen_before(tally.lines_seen, p.line_hash)) {
-            ++tally.duplicates;
-            continue;
-        }
-        count_drill(tally, p.drill, std::uint32_t(p.student));
-    }
+    while (tally.placed < tally.read) place_pending(tally, pending_at(tally, tally.placed++));
+    while (tally.counted < tally.placed) count_placed(tally, pending_at(tally, tally.counted++));
 }
 
 ReportFigures figures_of(const ReportTally& tally)

@@ -97,14 +97,16 @@ struct alignas(64) StudentTally {
     std::int32_t drills = 0, finished = 0, best_right = -1;
 };
 
-// A drill read, waiting in a short batch: its student's slot and record are fetched from memory for the
-// whole batch at once instead of one line after the other.
+// A drill read and waiting a few lines before it counts: meanwhile the processor fetches its login's slot
+// of the table, then its student's record, instead of waiting for each when its line comes.
 struct PendingDrill {
     ResultsLineView drill;
     std::uint64_t login_hash, line_hash;
     std::int32_t student;
 };
-constexpr int pending_drills = 16;
+// Lines between reading a drill and finding its student, and between that and counting it.
+constexpr unsigned login_lead = 8, student_lead = 8;
+constexpr unsigned pending_drills = 32;  // a power of two above login_lead + student_lead
 
 // The report's figures gathered line by line, without keeping the lines.
 struct ReportTally {
@@ -127,8 +129,8 @@ struct ReportTally {
     long long duplicates = 0;
     std::vector<SourceNotes> sources;
     std::vector<std::string> scratch;
-    PendingDrill pending[pending_drills];
-    int pending_count = 0;
+    PendingDrill pending[pending_drills];  // a ring: drill n at n % pending_drills
+    unsigned long long read = 0, placed = 0, counted = 0;  // drills read, whose student is known, counted
 };
 constexpr std::int32_t left_out = -1, not_yet = -2;
 

@@ -201,6 +201,18 @@ TEST(ResultsFormat, WhatIsNoResultsLine)
         {"a quoted end time", "\"2026-12-22T09:05:07+03:00\",a,h,quit,3,2,3.70,41,17", true},
         {"a colon for a digit of the time", "2026-12-22T09:0::07+03:00,a,h,quit,3,2,3.70,41,17", false},
         {"a byte past 9 for a digit of the time", "2026-12-22T09:0\x7f:07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"a slash for a dash of the date", "2026/12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"a byte just below 0 for a digit of the date", "2026-1/-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"a byte that carries past its own for a dash", "2026\xfa" "12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"a colon for the offset's last digit", "2026-12-22T09:05:07+03:0:,a,h,quit,3,2,3.70,41,17", false},
+        {"a digit for the offset's colon", "2026-12-22T09:05:07+03000,a,h,quit,3,2,3.70,41,17", false},
+        {"a letter for the sign", "2026-12-22T09:05:07x03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"month 13", "2026-13-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,17", false},
+        {"the year 0000", "0000-02-29T09:05:07+03:00,a,h,quit,3,2,3.70,41,17", true},
+        {"an operation of three digits, a leading zero", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,017", true},
+        {"an operation of three digits", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,170", false},
+        {"operation 99", "2026-12-22T09:05:07+03:00,a,h,quit,3,2,3.70,41,99", false},
+        {"operations of one and two digits", "2026-12-22T09:05:07+03:00,a,h,quit,5,2,3.70,41,9 10 1", true},
     };
     for (const auto& c : cases) {
         const ParsedResultsLine parsed = parse_results_line(c.line);
