@@ -42,7 +42,7 @@ void grow(NameTable& table)
 
 } // namespace
 
-std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t hash, bool& added)
+NameSlot& name_slot(NameTable& table, std::string_view key, std::uint64_t hash, bool& added)
 {
     // Up to three quarters full: at a few hundred thousand logins the table is half the size it would be
     // at one half, and a probe still mostly ends in the first slot or the one beside it.
@@ -55,16 +55,17 @@ std::uint32_t name_number(NameTable& table, std::string_view key, std::uint64_t 
             table.keys.emplace_back(key);
             slot.hash = hash;
             slot.number = std::uint32_t(table.keys.size());
+            slot.value = 0;
             slot.length = std::uint8_t(short_key ? key.size() : short_key_bytes + 1);
             if (short_key) std::memcpy(slot.bytes, key.data(), key.size());
             added = true;
-            return slot.number - 1;
+            return slot;
         }
         if (slot.hash != hash) continue;
         if (short_key ? slot.length == key.size() && same_short_key(slot.bytes, key.data(), key.size())
                       : slot.length > short_key_bytes && table.keys[slot.number - 1] == key) {
             added = false;
-            return slot.number - 1;
+            return slot;
         }
     }
 }

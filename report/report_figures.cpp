@@ -89,9 +89,8 @@ namespace {
 void place_pending(ReportTally& tally, PendingDrill& p)
 {
     bool added;
-    const std::uint32_t key = name_number(tally.login_keys, p.drill.login, p.login_hash, added);
-    if (added) tally.student_of_key.push_back(login_chosen(tally, unescaped_field(p.drill.login)));
-    std::int32_t& student = tally.student_of_key[key];
+    std::int32_t& student = name_slot(tally.login_keys, p.drill.login, p.login_hash, added).value;
+    if (added) student = login_chosen(tally, unescaped_field(p.drill.login));
     if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
     p.student = student;
     if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
@@ -128,9 +127,9 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     // A class sits at a few machines: their table stays in the cache. Without --host, no line needs it.
     if (tally.choice.host_pattern) {
         bool added;
-        const std::uint32_t host_key = name_number(tally.host_keys, drill.host, added);
-        if (added) tally.host_chosen.push_back(host_chosen(tally, unescaped_field(drill.host)));
-        if (!tally.host_chosen[host_key]) return;
+        std::int32_t& chosen = name_slot(tally.host_keys, drill.host, added).value;
+        if (added) chosen = host_chosen(tally, unescaped_field(drill.host));
+        if (!chosen) return;
     }
     pending.login_hash = bytes_hash(drill.login);
     prefetch_name(tally.login_keys, pending.login_hash);
@@ -177,11 +176,24 @@ ReportFigures figures_of(const ReportTally& tally)
     std::vector<std::uint32_t> durations(run_start.back());
     {
         std::vector<std::size_t> next(run_start.begin(), run_start.end() - 1);
+        // The places written lie all over the array: each is asked for some drills before it is written.
+        constexpr std::size_t ahead = 16;
         for (const std::vector<std::uint64_t>& block : tally.durations)
-            for (std::uint64_t d : block) durations[next[std::size_t(d >> 32)]++] = std::uint32_t(d);
+            for (std::size_t k = 0; k < block.size(); ++k) {
+                if (k + ahead < block.size()) __builtin_prefetch(durations.data() + next[std::size_t(block[k + ahead] >> 32)], 1);
+                durations[next[std::size_t(block[k] >> 32)]++] = std::uint32_t(block[k]);
+            }
     }
     ItemSums one_each;  // the drill of each student --attempts picks (with all: the first), for discrimination
-    for (std::uint32_t i : order) {
+    figures.students.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        // In the logins' order the students' records and durations are scattered: asked for ahead too.
+        if (k + 8 < order.size()) {
+            __builtin_prefetch(&tally.students[order[k + 8]]);
+            __builtin_prefetch(&tally.logins[order[k + 8]]);
+            __builtin_prefetch(durations.data() + run_start[order[k + 8]]);
+        }
+        const std::uint32_t i = order[k];
         const StudentTally& s = tally.students[i];
         figures.finished += s.finished;
         StudentFigures out;

@@ -112,9 +112,9 @@ constexpr unsigned pending_drills = 32;  // a power of two above login_lead + st
 struct ReportTally {
     ReportFilter filter;
     ReportChoice choice;
-    NameTable login_keys, host_keys;            // the fields as written in the files
-    std::vector<std::int32_t> student_of_key;   // by login key: the student; left_out, or not_yet before a drill counts
-    std::vector<unsigned char> host_chosen;     // by host key
+    // The fields as written in the files. With a login: its student, left_out, or not_yet before a drill of
+    // theirs counts; with a host: whether it is chosen.
+    NameTable login_keys, host_keys;
     std::unordered_map<std::string, std::uint32_t> student_of_login;  // the names as they were
     std::vector<StudentTally> students;
     std::vector<std::string> logins;            // by student

@@ -73,7 +73,7 @@ void students(std::string& out, const ReportFigures& figures)
 {
     out += "\nСТУДЕНТЫ\n";
     out += left_aligned("Логин", login_width) + " Проходов Закончено  Лучший Последний  Когда              Время\n";
-    out.reserve(out.size() + figures.students.size() * 96);
+    out.reserve(out.size() + figures.students.size() * 160);  // a row and most lines of missed operations
     std::string missed_line;
     for (const StudentFigures& student : figures.students) {
         append_login(out, student.login, login_width);

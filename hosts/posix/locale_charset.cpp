@@ -59,7 +59,12 @@ std::optional<Charset> locale_charset()
 
 void put_text(std::FILE* to, std::string_view utf8)
 {
-    const std::string text = encode_text(locale_charset().value_or(Charset::utf8), utf8);
+    const Charset charset = locale_charset().value_or(Charset::utf8);
+    if (charset == Charset::utf8) {  // as it stands: a report can be megabytes, not worth a copy
+        std::fwrite(utf8.data(), 1, utf8.size(), to);
+        return;
+    }
+    const std::string text = encode_text(charset, utf8);
     std::fwrite(text.data(), 1, text.size(), to);
 }
 
