@@ -75,8 +75,9 @@ long long whole_number(std::string_view text, long long most)
     if (text.empty() || text.size() > 18) return -1;
     long long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
+        const unsigned digit = unsigned(static_cast<unsigned char>(c)) - '0';  // above 9 for no digit
+        if (digit > 9) return -1;
+        value = value * 10 + digit;
     }
     return value > most ? -1 : value;
 }
@@ -125,28 +126,34 @@ Marks marks_at(const char* from)
 #endif
 }
 
-// The places of the first field_count - 1 commas of a line and how many it has (up to field_count: past
-// that, more make no difference), in one pass over it a stretch at a time; false where the line holds a
-// quote before that count is reached (its fields are then split one by one).
-bool commas_of(std::string_view line, std::size_t (&commas)[field_count - 1], int& count)
+// Room for the commas of a line up to the format's, and for all of the stretch that passes them.
+constexpr std::size_t comma_room = field_count - 1 + mark_stretch;
+
+// The places of the first field_count - 1 commas of a line (in `commas`, which may be written past them) and
+// how many it has (up to field_count: past that, more make no difference), in one pass over it a stretch at
+// a time; false where the line holds a quote before that count is reached (its fields are then split one
+// by one).
+bool commas_of(std::string_view line, std::size_t (&commas)[comma_room], int& count)
 {
     count = 0;
     // Of `marks`, the bits from `skip` on are new: a line's last stretch overlaps the one before it.
     const auto take = [&](Marks marks, std::size_t from, unsigned skip) {
         marks.commas &= ~std::uint64_t(0) << skip;
         marks.quotes &= ~std::uint64_t(0) << skip;
-        // A quote before the commas are all counted: the quoted fields are split elsewhere.
         if (marks.quotes) {
-            const std::uint64_t before_quote = (marks.quotes & -marks.quotes) - 1;
-            if (std::popcount(marks.commas & before_quote) < field_count - count) return false;
-        }
-        for (; marks.commas; marks.commas &= marks.commas - 1) {
-            if (count == field_count - 1) {
-                count = field_count;
-                return true;
+            // Comma by comma up to the first quote: are the format's commas all there before it?
+            const std::size_t quote = from + std::size_t(std::countr_zero(marks.quotes));
+            for (; marks.commas; marks.commas &= marks.commas - 1) {
+                const std::size_t at = from + std::size_t(std::countr_zero(marks.commas));
+                if (at > quote) break;
+                commas[count++] = at;
+                if (count == field_count) return true;
             }
-            commas[count++] = from + std::size_t(std::countr_zero(marks.commas));
+            return false;
         }
+        // No count is checked comma by comma: a stretch's commas all fit.
+        for (; marks.commas; marks.commas &= marks.commas - 1) commas[count++] = from + std::size_t(std::countr_zero(marks.commas));
+        if (count > field_count) count = field_count;
         return true;
     };
     const std::size_t size = line.size();
@@ -154,11 +161,8 @@ bool commas_of(std::string_view line, std::size_t (&commas)[field_count - 1], in
         for (std::size_t at = 0; at < size; ++at) {
             if (line[at] == '"') return false;
             if (line[at] != ',') continue;
-            if (count == field_count - 1) {
-                count = field_count;
-                return true;
-            }
             commas[count++] = at;
+            if (count == field_count) return true;
         }
         return true;
     }
@@ -441,7 +445,7 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
     std::string_view fields[field_count];
     // Most lines quote nothing: their fields are cut out of the line in place, between the commas one
     // pass over the line finds.
-    std::size_t commas[field_count - 1];
+    std::size_t commas[comma_room];
     int comma_count = 0;
     if (!commas_of(line, commas, comma_count)) {
         if (!split_fields(line, scratch)) return "кавычки не на месте или полей больше девяти";

@@ -19,14 +19,15 @@ std::int32_t login_chosen(const ReportTally& tally, const std::string& login)
 }
 
 // The student of a login, made at the first drill of theirs that counts.
-std::uint32_t student_of(ReportTally& tally, const std::string& login)
+std::uint32_t student_of(ReportTally& tally, std::string_view login)
 {
-    auto [place, added] = tally.student_of_login.try_emplace(login, std::uint32_t(tally.students.size()));
+    bool added;
+    NameSlot& slot = name_slot(tally.student_names, login, added);
     if (added) {
+        slot.value = std::int32_t(tally.students.size());
         tally.students.emplace_back();
-        tally.logins.push_back(login);
     }
-    return place->second;
+    return std::uint32_t(slot.value);
 }
 
 bool host_chosen(const ReportTally& tally, const std::string& host)
@@ -90,8 +91,12 @@ void place_pending(ReportTally& tally, PendingDrill& p)
 {
     bool added;
     std::int32_t& student = name_slot(tally.login_keys, p.drill.login, p.login_hash, added).value;
-    if (added) student = login_chosen(tally, unescaped_field(p.drill.login));
-    if (student == not_yet) student = std::int32_t(student_of(tally, unescaped_field(p.drill.login)));
+    if (added) {
+        // A login written in two ways (escaped or not) is one student: found by the name both come to.
+        const std::string login = unescaped_field(p.drill.login);
+        student = login_chosen(tally, login);
+        if (student == not_yet) student = std::int32_t(student_of(tally, login));
+    }
     p.student = student;
     if (student >= 0) __builtin_prefetch(&tally.students[std::size_t(student)], 1);
 }
@@ -165,10 +170,11 @@ ReportFigures figures_of(const ReportTally& tally)
     figures.attempts = tally.choice.attempts;
     figures.discrimination_min = tally.choice.discrimination_min;
 
+    const std::vector<std::string>& logins = tally.student_names.keys;  // by student
     std::vector<std::uint32_t> order(tally.students.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return tally.logins[a] < tally.logins[b]; });
+              [&](std::uint32_t a, std::uint32_t b) { return logins[a] < logins[b]; });
 
     // The durations by student: each student's run starts where the finished drills before it end.
     std::vector<std::size_t> run_start(tally.students.size() + 1);
@@ -190,14 +196,14 @@ ReportFigures figures_of(const ReportTally& tally)
         // In the logins' order the students' records and durations are scattered: asked for ahead too.
         if (k + 8 < order.size()) {
             __builtin_prefetch(&tally.students[order[k + 8]]);
-            __builtin_prefetch(&tally.logins[order[k + 8]]);
+            __builtin_prefetch(&logins[order[k + 8]]);
             __builtin_prefetch(durations.data() + run_start[order[k + 8]]);
         }
         const std::uint32_t i = order[k];
         const StudentTally& s = tally.students[i];
         figures.finished += s.finished;
         StudentFigures out;
-        out.login = tally.logins[i];
+        out.login = logins[i];
         out.drills = s.drills;
         out.finished = s.finished;
         if (s.finished) {

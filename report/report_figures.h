@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "quiz/operation_bank.h"
@@ -112,12 +111,13 @@ constexpr unsigned pending_drills = 32;  // a power of two above login_lead + st
 struct ReportTally {
     ReportFilter filter;
     ReportChoice choice;
-    // The fields as written in the files. With a login: its student, left_out, or not_yet before a drill of
-    // theirs counts; with a host: whether it is chosen.
+    // The fields as written in the files. With a login: its student, or left_out; with a host: whether it
+    // is chosen.
     NameTable login_keys, host_keys;
-    std::unordered_map<std::string, std::uint32_t> student_of_login;  // the names as they were
+    // The logins as they were, unescaped: a student each, made in turn, so that its key's number is the
+    // student's and `keys` holds the logins by student.
+    NameTable student_names;
     std::vector<StudentTally> students;
-    std::vector<std::string> logins;            // by student
     // Each finished drill's student (high half) and duration in seconds (low half), in the order read: the
     // median time needs them all. In blocks of a fixed size, so that none is ever copied to grow.
     std::vector<std::vector<std::uint64_t>> durations;

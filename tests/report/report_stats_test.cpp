@@ -187,6 +187,11 @@ TEST(ReportFigures, LoginsHostsAndSeveralFiles)
     const std::string b = "2026-12-22T09:05:00+03:00,petrov,lab-2,finished,54,53,98.15,100,3\r\n";
     const std::string c = "2026-12-22T09:06:00+03:00,sidorov,room-2,quit,3,3,5.56,50,\r\n";
     const std::string lf_copy_of_a = a.substr(0, a.size() - 2) + "\n";
+    const std::string bare_formula = "2026-12-22T09:07:00+03:00,=sum,lab-1,finished,54,54,100.00,100,\r\n";
+    const std::string escaped_formula = "2026-12-22T09:08:00+03:00,'=sum,lab-1,finished,54,54,100.00,100,\r\n";
+    const std::string escaped_tab = "2026-12-22T09:07:00+03:00,a\\x5ctb,lab-1,finished,54,54,100.00,100,\r\n";
+    const std::string doubled_tab = "2026-12-22T09:08:00+03:00,a\\\\tb,lab-1,finished,54,54,100.00,100,\r\n";
+    const std::string bare_tab = "2026-12-22T09:09:00+03:00,a\\tb,lab-1,finished,54,54,100.00,100,\r\n";
     const struct {
         const char* name;
         std::vector<std::string> files;
@@ -208,6 +213,16 @@ TEST(ReportFigures, LoginsHostsAndSeveralFiles)
         {"one machine: a student drilling elsewhere is not listed", {header + a + b + c}, std::nullopt, "lab-[!1]",
          {"petrov"}, 1, 0},
         {"both", {header + a + b + c}, std::vector<std::string>{"ivanov", "sidorov"}, "*-2", {"sidorov"}, 1, 0},
+        // The drill writes a login that starts as a formula would behind an apostrophe; a line written by hand
+        // may hold it bare. Both are one student, whichever comes first, in one file or two.
+        {"a login bare and escaped is one student", {header + bare_formula + escaped_formula + b}, std::nullopt,
+         std::nullopt, {"=sum", "petrov"}, 3, 0},
+        {"escaped first, then bare, in two files", {header + escaped_formula, header + bare_formula}, std::nullopt,
+         std::nullopt, {"=sum"}, 2, 0},
+        {"a backslash written three ways", {header + escaped_tab + doubled_tab + bare_tab}, std::nullopt, std::nullopt,
+         {"a\\tb"}, 3, 0},
+        {"picked by the login as it was", {header + bare_formula + escaped_formula + b},
+         std::vector<std::string>{"=sum"}, std::nullopt, {"=sum"}, 2, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
