@@ -397,15 +397,18 @@ bool word_of_time(std::uint64_t word, std::uint64_t digits, std::uint64_t marks,
 
 } // namespace
 
-bool parse_end_time(std::string_view text, long long& utc, long long& local)
+namespace {
+
+// parse_end_time, with the day of the last end time `reader` read where this one's date is the same.
+bool read_end_time(std::string_view text, long long& utc, long long& local, ResultsLineReader* reader)
 {
     // 2026-12-22T09:05:07+03:00, checked and read a word at a time: this runs for every line of a large file.
     if (text.size() != 25) return false;
     const std::uint64_t w0 = little_endian_word(text.data()), w1 = little_endian_word(text.data() + 8),
                         w2 = little_endian_word(text.data() + 16);
     const unsigned last = unsigned(static_cast<unsigned char>(text[24])) - '0';
-    if (!word_of_time(w0, time_digits[0], time_marks[0], 0) || !word_of_time(w1, time_digits[1], time_marks[1], 0)
-        || !word_of_time(w2, time_digits[2], time_marks[2], sign_byte) || last > 9 || (text[19] != '+' && text[19] != '-'))
+    if (!word_of_time(w1, time_digits[1], time_marks[1], 0) || !word_of_time(w2, time_digits[2], time_marks[2], sign_byte)
+        || last > 9 || (text[19] != '+' && text[19] != '-'))
         return false;
     // Byte i of `pairs` is the number the digits at bytes i and i + 1 make (a digit's value is the low half of
     // its byte; neither sum nor product leaves its byte).
@@ -414,18 +417,37 @@ bool parse_end_time(std::string_view text, long long& utc, long long& local)
         return values * 10 + (values >> 8);
     };
     const auto byte = [](std::uint64_t word, int i) { return int((word >> (8 * i)) & 0xff); };
-    const std::uint64_t p0 = pairs(w0), p1 = pairs(w1), p2 = pairs(w2);
-    const int year = byte(p0, 0) * 100 + byte(p0, 2), month = byte(p0, 5), day = byte(p1, 0), hour = byte(p1, 3),
-              minute = byte(p1, 6), second = byte(p2, 1), zone_h = byte(p2, 4), zone_m = int(w2 >> 56 & 0x0f) * 10 + int(last);
+    const std::uint64_t p1 = pairs(w1), p2 = pairs(w2);
+    const int hour = byte(p1, 3), minute = byte(p1, 6), second = byte(p2, 1), zone_h = byte(p2, 4),
+              zone_m = int(w2 >> 56 & 0x0f) * 10 + int(last);
     // A second 60 is a leap second, as a clock that keeps them writes it.
-    if (!is_civil_date(year, month, day) || hour > 23 || minute > 59 || second > 60 || zone_m > 59
-        || zone_h * 60 + zone_m > widest_offset_min)
-        return false;
-    local = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    if (hour > 23 || minute > 59 || second > 60 || zone_m > 59 || zone_h * 60 + zone_m > widest_offset_min) return false;
+    // The date: its ten bytes (all of the first word, two of the second) as the last line's, or checked.
+    const std::uint64_t day_bytes = w1 & 0xffff;
+    long long days;
+    if (reader && reader->day_known && w0 == reader->date_word && day_bytes == reader->day_bytes) {
+        days = reader->day;
+    } else {
+        const std::uint64_t p0 = pairs(w0);
+        const int year = byte(p0, 0) * 100 + byte(p0, 2), month = byte(p0, 5), day = byte(p1, 0);
+        if (!word_of_time(w0, time_digits[0], time_marks[0], 0) || !is_civil_date(year, month, day)) return false;
+        days = days_from_civil(year, month, day);
+        if (reader) {
+            reader->day_known = true;
+            reader->date_word = w0;
+            reader->day_bytes = day_bytes;
+            reader->day = days;
+        }
+    }
+    local = days * 86400 + hour * 3600 + minute * 60 + second;
     const long long offset = (zone_h * 3600LL + zone_m * 60) * (text[19] == '-' ? -1 : 1);
     utc = local - offset;
     return true;
 }
+
+} // namespace
+
+bool parse_end_time(std::string_view text, long long& utc, long long& local) { return read_end_time(text, utc, local, nullptr); }
 
 std::string rounded_figure(double value, int decimals)
 {
@@ -440,8 +462,9 @@ std::string rounded_figure(double value, int decimals)
 
 std::string percentage_text(int right) { return rounded_figure(right * 100 / double(operation_count), 2); }
 
-const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch)
+const char* read_results_line(std::string_view line, ResultsLineView& out, ResultsLineReader& reader)
 {
+    std::vector<std::string>& scratch = reader.scratch;
     std::string_view fields[field_count];
     // Most lines quote nothing: their fields are cut out of the line in place, between the commas one
     // pass over the line finds.
@@ -467,7 +490,7 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
     const long long right = whole_number(fields[5], operation_count);
     const long long duration = whole_number(fields[7], 999999999999LL);
     int wrong_count = 0;
-    if (!parse_end_time(fields[0], out.ended_utc, out.ended_local)) return "время окончания";
+    if (!read_end_time(fields[0], out.ended_utc, out.ended_local, &reader)) return "время окончания";
     if (!ending) return "окончание";
     if (asked < 0 || right < 0 || right > asked) return "число заданных или верных";
     if (*ending == DrillEnding::finished && asked != operation_count) return "законченный проход задал не все вопросы";
@@ -486,9 +509,9 @@ const char* read_results_line(std::string_view line, ResultsLineView& out, std::
 ParsedResultsLine parse_results_line(std::string_view line)
 {
     ParsedResultsLine parsed;
-    std::vector<std::string> scratch;
+    ResultsLineReader reader;
     ResultsLineView view;
-    parsed.not_a_line = read_results_line(line, view, scratch);
+    parsed.not_a_line = read_results_line(line, view, reader);
     if (parsed.not_a_line) return parsed;
     static_cast<LineFigures&>(parsed) = view;
     parsed.login = unescaped_field(view.login);

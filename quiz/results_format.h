@@ -83,12 +83,20 @@ struct ParsedResultsLine : LineFigures {
 ParsedResultsLine parse_results_line(std::string_view line);
 
 // The same without a copy of its text, for reading many lines: the text fields as they stand in the line
-// (unquoted, still escaped), pointing into the line or, where it quotes a field, into `scratch`.
+// (unquoted, still escaped), pointing into the line or, where it quotes a field, into the reader's `scratch`.
 struct ResultsLineView : LineFigures {
     std::string_view login, host;
 };
+// What reading many lines carries from one to the next: room for the fields of a line that quotes them,
+// and the date of the last end time read, which most lines of a file share with the line before them.
+struct ResultsLineReader {
+    std::vector<std::string> scratch;
+    bool day_known = false;
+    std::uint64_t date_word = 0, day_bytes = 0;  // its ten bytes as they stood: "2026-12-" and "22"
+    long long day = 0;                           // the date's days from 1970-01-01
+};
 // nullptr for a results line, else why not, as ParsedResultsLine::not_a_line.
-const char* read_results_line(std::string_view line, ResultsLineView& out, std::vector<std::string>& scratch);
+const char* read_results_line(std::string_view line, ResultsLineView& out, ResultsLineReader& reader);
 
 } // namespace debit_credit
 

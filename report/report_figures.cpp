@@ -121,7 +121,7 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     ResultsLineView& drill = pending.drill;
     static const std::string_view header = std::string_view(results_header()).substr(0, results_header().size() - 2);
     if (line.empty() || line == header) return;
-    if (read_results_line(line, drill, tally.scratch)) {
+    if (read_results_line(line, drill, tally.reader)) {
         SourceNotes& notes = tally.sources.back();
         ++notes.skipped;
         if (notes.first_skipped.size() < skipped_lines_kept) notes.first_skipped.push_back(number);

@@ -128,7 +128,7 @@ struct ReportTally {
     HashSet lines_seen;
     long long duplicates = 0;
     std::vector<SourceNotes> sources;
-    std::vector<std::string> scratch;
+    ResultsLineReader reader;
     PendingDrill pending[pending_drills];  // a ring: drill n at n % pending_drills
     unsigned long long read = 0, placed = 0, counted = 0;  // drills read, whose student is known, counted
 };

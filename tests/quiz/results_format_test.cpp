@@ -220,6 +220,44 @@ TEST(ResultsFormat, WhatIsNoResultsLine)
     }
 }
 
+// Lines read one after the other through one reader, which keeps the last line's date: each is read as it
+// would be alone, whether its date is the last one's, differs from it in a byte, or is none.
+TEST(ResultsFormat, ADateMetBeforeAndOneThatDiffers)
+{
+    const auto line = [](const std::string& time) { return time + ",a,h,quit,3,2,3.70,41,17"; };
+    const char* const times[] = {
+        "2026-04-30T09:05:07+03:00", "2026-04-30T23:59:59-02:00", "2026-04-31T09:05:07+03:00",  // no 31 April
+        "2026-04-30T24:05:07+03:00", "2026-04-30T09:05:07+03:00", "2027-04-30T09:05:07+03:00",
+        "2026-04-3xT09:05:07+03:00", "2026-04-30T09:05:07+03:00", "2026-05-30T09:05:07+03:00",
+        "2026-04-30T09:05:07+03:00", "2024-02-29T00:00:00+00:00", "2025-02-29T00:00:00+00:00",  // 2025 has none
+        "2024-02-29T00:00:00+00:00", "2026-04-30 09:05:07+03:00",
+    };
+    ResultsLineReader reader;
+    for (const char* time : times) {
+        SCOPED_TRACE(time);
+        ResultsLineView through_one, alone;
+        ResultsLineReader fresh;
+        const char* why = read_results_line(line(time), through_one, reader);
+        const char* why_alone = read_results_line(line(time), alone, fresh);
+        ASSERT_EQ(why == nullptr, why_alone == nullptr);
+        if (why) continue;
+        EXPECT_EQ(through_one.ended_utc, alone.ended_utc);
+        EXPECT_EQ(through_one.ended_local, alone.ended_local);
+        long long utc = 0, local = 0;
+        ASSERT_TRUE(parse_end_time(time, utc, local));
+        EXPECT_EQ(through_one.ended_local, local);
+    }
+    // And the answers themselves, worked out: 2026-04-30 is day 20573, 2024-02-29 day 19782.
+    ResultsLineView view;
+    ASSERT_EQ(read_results_line(line("2026-04-30T09:05:07+03:00"), view, reader), nullptr);
+    EXPECT_EQ(view.ended_local, 20573LL * 86400 + 9 * 3600 + 5 * 60 + 7);
+    EXPECT_EQ(view.ended_utc, view.ended_local - 3 * 3600);
+    ASSERT_EQ(read_results_line(line("2024-02-29T00:00:00-01:30"), view, reader), nullptr);
+    EXPECT_EQ(view.ended_local, 19782LL * 86400);
+    EXPECT_EQ(view.ended_utc, view.ended_local + 90 * 60);
+    EXPECT_NE(read_results_line(line("2024-02-30T00:00:00-01:30"), view, reader), nullptr);
+}
+
 // A comma or a quote too many, or a comma too few, at every place of lines of several lengths (so at
 // every place within the eight bytes the fields are searched in at a time), and why each is no line.
 TEST(ResultsFormat, AStrayCommaOrQuoteAtEveryPlace)
