@@ -80,6 +80,34 @@ std::optional<double> percent_of_right(const std::optional<double>& right)
     return percent_of(*right);
 }
 
+// The students' numbers in the order of their logins (as std::string compares them: byte by byte, unsigned,
+// a shorter one first where it starts the other). Sorted by their first sixteen bytes as two numbers, and by
+// the whole logins only where those are the same: a comparison of strings is a call, and at tens of thousands
+// of students the sort was a twentieth of the report's time.
+std::vector<std::uint32_t> login_order(const std::vector<std::string>& logins)
+{
+    struct Key {
+        std::uint64_t first, second;  // bytes 0-7 and 8-15, the first byte highest; zeros past the end
+        std::uint32_t student;
+    };
+    std::vector<Key> keys(logins.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        const std::string& login = logins[i];
+        std::uint64_t words[2] = {0, 0};
+        for (std::size_t at = 0; at < 16; ++at)
+            words[at / 8] = words[at / 8] << 8 | (at < login.size() ? static_cast<unsigned char>(login[at]) : 0u);
+        keys[i] = {words[0], words[1], i};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        return logins[a.student] < logins[b.student];  // the same sixteen bytes, or zeros where one ended
+    });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].student;
+    return order;
+}
+
 } // namespace
 
 void start_file(ReportTally& tally, const std::string& name) { tally.sources.push_back({name, 0, {}, false}); }
@@ -171,10 +199,7 @@ ReportFigures figures_of(const ReportTally& tally)
     figures.discrimination_min = tally.choice.discrimination_min;
 
     const std::vector<std::string>& logins = tally.student_names.keys;  // by student
-    std::vector<std::uint32_t> order(tally.students.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return logins[a] < logins[b]; });
+    const std::vector<std::uint32_t> order = login_order(logins);
 
     // The durations by student: each student's run starts where the finished drills before it end.
     std::vector<std::size_t> run_start(tally.students.size() + 1);
