@@ -1,6 +1,7 @@
 // The report's figures from sums, its choices of drills and students, several files, the streamed reading
 // and the page's chart geometry, on small files whose answers are worked out by hand.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -236,6 +237,26 @@ TEST(ReportFigures, LoginsHostsAndSeveralFiles)
         EXPECT_EQ(f.drills, k.drills);
         EXPECT_EQ(f.duplicates, k.duplicates);
     }
+}
+
+// The students stand in the order of their logins byte by byte (as std::string orders them): past the
+// first sixteen bytes, where one login starts another, with bytes from 0x80 up and a zero byte.
+TEST(ReportFigures, StudentsInTheOrderOfTheirLogins)
+{
+    const std::vector<std::string> logins = {
+        "petrov", "Petrov", "pet", "petrov2", "abcdefghijklmnopq1", "abcdefghijklmnopq0", "abcdefghijklmnop",
+        "abcdefghijklmnopq", "abcdefghijklmno", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", "\xd0\x98", "\xff", "a",
+        std::string("a\0b", 3), std::string("a\0", 2), "a\x01", "0", "",
+    };
+    std::string file = header;
+    for (const std::string& login : logins)
+        file += "2026-12-22T09:00:00+03:00," + csv_field(login) + ",lab-1,quit,3,3,5.56,50,\r\n";
+    const ReportFigures f = figures_of_files({file});
+    std::vector<std::string> shown;
+    for (const StudentFigures& st : f.students) shown.push_back(st.login);
+    std::vector<std::string> sorted = logins;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted);
 }
 
 TEST(ReportFigures, HostPatterns)
