@@ -91,6 +91,7 @@ inline std::uint64_t little_endian_word(const char* at)
     return word;
 }
 
+#if !defined(__SSE2__)
 // Bytes of `word` equal to `c`: 0x80 in each such byte, 0 in every other (exact, no carries across bytes).
 inline std::uint64_t bytes_equal(std::uint64_t word, char c)
 {
@@ -98,6 +99,7 @@ inline std::uint64_t bytes_equal(std::uint64_t word, char c)
     const std::uint64_t x = word ^ (0x0101010101010101ULL * std::uint8_t(c));
     return ~(((x & low7) + low7) | x | low7);
 }
+#endif
 
 // The commas and quotes of a stretch of a line, a bit a byte: bit i for the byte at from + i.
 struct Marks {
