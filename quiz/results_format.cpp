@@ -387,12 +387,14 @@ constexpr std::uint64_t time_digits[3] = {0x00ffff00ffffffffULL, 0xffff00ffff00f
 constexpr std::uint64_t time_marks[3] = {0x2d00002d00000000ULL, 0x00003a0000540000ULL, 0x003a00000000003aULL};
 constexpr std::uint64_t sign_byte = 0x00000000ff000000ULL;  // of the third word: + or -, checked apart
 
-// Whether every byte of `word` where `digits` has 0xff is 0 to 9 and every other is as in `marks`.
+// Whether every byte of `word` where `digits` has 0xff is 0 to 9 and every other, but those where `unchecked`
+// has 0xff, is as in `marks`.
 bool word_of_time(std::uint64_t word, std::uint64_t digits, std::uint64_t marks, std::uint64_t unchecked)
 {
     constexpr std::uint64_t high = 0xf0f0f0f0f0f0f0f0ULL, threes = 0x3030303030303030ULL, sixes = 0x0606060606060606ULL;
-    // A digit is 0x30 to 0x39: its high half 3, and still 3 with 6 added. A carry out of a byte that is no
-    // digit can only spoil the check of a byte already found wrong.
+    // A digit is 0x30 to 0x39: its high half 3, and still 3 with 6 added. Only a byte of 0xfa or more carries
+    // into the next one, and such a byte is wrong wherever it stands (the sign's is checked apart): the time is
+    // refused whatever the carry does.
     const bool is_digits = ((word & high & digits) == (threes & digits)) && (((word + sixes) & high & digits) == (threes & digits));
     return is_digits && (word & ~digits & ~unchecked) == marks;
 }
