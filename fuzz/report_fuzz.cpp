@@ -13,6 +13,7 @@
 #include "report/html_report.h"
 #include "report/report_figures.h"
 #include "report/results_reader.h"
+#include "report/results_stream.h"
 #include "report/text_report.h"
 
 namespace debit_credit {
@@ -71,7 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (op.discrimination) check(std::fabs(*op.discrimination) <= 1 + 1e-9);
     }
 
+    // Read as the program reads a file, line by line through the tally: the same figures, to the byte.
+    ReportTally tally;
+    start_file(tally, "");
+    StreamedFile streamed;
+    split_lines(text, streamed, [&](std::string_view line, int number) { add_line(tally, line, number); });
+    count_pending(tally);
+    tally.sources.back().cut_last_line = streamed.cut_last_line;
     const std::string report = text_report(f, "fuzz.csv", "");
+    check(text_report(figures_of(tally), "fuzz.csv", "") == report);
     check(only_line_ends_among_controls(report));
     const std::string page = html_report(f, "fuzz.csv", "");
     check(only_line_ends_among_controls(page));

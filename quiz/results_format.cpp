@@ -91,6 +91,7 @@ inline std::uint64_t little_endian_word(const char* at)
     return word;
 }
 
+#if !defined(__SSE2__)
 // Bytes of `word` equal to `c`: 0x80 in each such byte, 0 in every other (exact, no carries across bytes).
 inline std::uint64_t bytes_equal(std::uint64_t word, char c)
 {
@@ -98,6 +99,7 @@ inline std::uint64_t bytes_equal(std::uint64_t word, char c)
     const std::uint64_t x = word ^ (0x0101010101010101ULL * std::uint8_t(c));
     return ~(((x & low7) + low7) | x | low7);
 }
+#endif
 
 // The commas and quotes of a stretch of a line, a bit a byte: bit i for the byte at from + i.
 struct Marks {
@@ -385,12 +387,14 @@ constexpr std::uint64_t time_digits[3] = {0x00ffff00ffffffffULL, 0xffff00ffff00f
 constexpr std::uint64_t time_marks[3] = {0x2d00002d00000000ULL, 0x00003a0000540000ULL, 0x003a00000000003aULL};
 constexpr std::uint64_t sign_byte = 0x00000000ff000000ULL;  // of the third word: + or -, checked apart
 
-// Whether every byte of `word` where `digits` has 0xff is 0 to 9 and every other is as in `marks`.
+// Whether every byte of `word` where `digits` has 0xff is 0 to 9 and every other, but those where `unchecked`
+// has 0xff, is as in `marks`.
 bool word_of_time(std::uint64_t word, std::uint64_t digits, std::uint64_t marks, std::uint64_t unchecked)
 {
     constexpr std::uint64_t high = 0xf0f0f0f0f0f0f0f0ULL, threes = 0x3030303030303030ULL, sixes = 0x0606060606060606ULL;
-    // A digit is 0x30 to 0x39: its high half 3, and still 3 with 6 added. A carry out of a byte that is no
-    // digit can only spoil the check of a byte already found wrong.
+    // A digit is 0x30 to 0x39: its high half 3, and still 3 with 6 added. Only a byte of 0xfa or more carries
+    // into the next one, and such a byte is wrong wherever it stands (the sign's is checked apart): the time is
+    // refused whatever the carry does.
     const bool is_digits = ((word & high & digits) == (threes & digits)) && (((word + sixes) & high & digits) == (threes & digits));
     return is_digits && (word & ~digits & ~unchecked) == marks;
 }

@@ -83,7 +83,8 @@ struct ParsedResultsLine : LineFigures {
 ParsedResultsLine parse_results_line(std::string_view line);
 
 // The same without a copy of its text, for reading many lines: the text fields as they stand in the line
-// (unquoted, still escaped), pointing into the line or, where it quotes a field, into the reader's `scratch`.
+// (unquoted, still escaped), pointing into the line or, where it quotes a field, into the reader's `scratch`,
+// which the next line read through the reader may take over.
 struct ResultsLineView : LineFigures {
     std::string_view login, host;
 };

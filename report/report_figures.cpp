@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "report/name_pattern.h"
 
@@ -171,6 +172,11 @@ void add_line(ReportTally& tally, std::string_view line, int number)
     // In the order read, each stage some lines behind the one before it.
     if (tally.read - tally.placed > login_lead) place_pending(tally, pending_at(tally, tally.placed++));
     if (tally.placed - tally.counted > student_lead) count_placed(tally, pending_at(tally, tally.counted++));
+    // A quoted login stands in the reader's room for fields, which the next line that quotes takes over:
+    // its drill and those before it are counted now. Few lines quote.
+    const std::less_equal<const char*> not_after;
+    if (!not_after(line.data(), drill.login.data()) || !not_after(drill.login.data() + drill.login.size(), line.data() + line.size()))
+        count_pending(tally);
 }
 
 void count_pending(ReportTally& tally)

@@ -259,7 +259,7 @@ TEST(ResultsFormat, ADateMetBeforeAndOneThatDiffers)
 }
 
 // A comma or a quote too many, or a comma too few, at every place of lines of several lengths (so at
-// every place within the eight bytes the fields are searched in at a time), and why each is no line.
+// every place within the stretch of bytes the fields are searched in at a time), and why each is no line.
 TEST(ResultsFormat, AStrayCommaOrQuoteAtEveryPlace)
 {
     const std::string more = "кавычки не на месте или полей больше девяти", fewer = "полей меньше девяти";

@@ -193,6 +193,9 @@ TEST(ReportFigures, LoginsHostsAndSeveralFiles)
     const std::string escaped_tab = "2026-12-22T09:07:00+03:00,a\\x5ctb,lab-1,finished,54,54,100.00,100,\r\n";
     const std::string doubled_tab = "2026-12-22T09:08:00+03:00,a\\\\tb,lab-1,finished,54,54,100.00,100,\r\n";
     const std::string bare_tab = "2026-12-22T09:09:00+03:00,a\\tb,lab-1,finished,54,54,100.00,100,\r\n";
+    // A quoted field is read into the reader's room for fields, which the next quoted line takes over.
+    const std::string quoted_a = "2026-12-22T09:10:00+03:00,\"ivanov\",lab-1,finished,54,54,100.00,100,\r\n";
+    const std::string quoted_long = "2026-12-22T09:11:00+03:00,\"petrov, of the long login\",lab-1,quit,3,3,5.56,50,\r\n";
     const struct {
         const char* name;
         std::vector<std::string> files;
@@ -224,6 +227,8 @@ TEST(ReportFigures, LoginsHostsAndSeveralFiles)
          {"a\\tb"}, 3, 0},
         {"picked by the login as it was", {header + bare_formula + escaped_formula + b},
          std::vector<std::string>{"=sum"}, std::nullopt, {"=sum"}, 2, 0},
+        {"quoted logins, one line after the other", {header + quoted_a + quoted_long + a + quoted_long}, std::nullopt,
+         std::nullopt, {"ivanov", "petrov, of the long login"}, 4, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
