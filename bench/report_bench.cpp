@@ -5,7 +5,7 @@
 //     ./build/bench/report_bench --write FILE LINES [STUDENTS]
 //
 // For each size (by default 10^5, 10^6, 2 x 10^6 and 10^7 lines) it writes a results file of a class drilling
-// 30 times a student (2 x 10^6: the students of 10^6, 60 times each), 88 % of drills finished, then runs, three
+// 30 times a student (2 x 10^6: the students of 10^6, 60 times each), 88 % of drills finished, then runs, five
 // times each and in turn, `cat FILE`, the awk script with mawk, `debit-credit --report FILE` and the same with
 // --html, each to /dev/null, and prints the median wall time (process start to exit), the program's speed and
 // the largest resident size of any run. At the end: whether the targets hold.
@@ -152,14 +152,15 @@ int main(int argc, char** argv)
         std::fputs(awk_script, f);
         std::fclose(f);
     }
-    std::printf("median of three runs, ms; MB/s of the program's text report; the largest resident size, MB\n\n");
+    std::printf("median of five runs, ms; MB/s of the program's text report; the largest resident size, MB\n\n");
     std::printf("%9s %8s %7s %7s %8s %8s %8s %6s %6s %7s %7s\n", "lines", "students", "MB", "cat", "mawk", "report",
                 "--html", "MB/s", "x mawk", "RSS MB", "mawk MB");
     bool fast = true, small = true;
     for (const Size& size : sizes) {
         const long long bytes = write_results(results, size.lines, size.students);
         std::vector<Run> cat, awk, text, html;
-        for (int i = 0; i < 3; ++i) {
+        // Five runs, not three: on a shared machine one slow run in three moves the median a long way.
+        for (int i = 0; i < 5; ++i) {
             cat.push_back(run_program({"cat", results}));
             awk.push_back(run_program({"mawk", "-f", script, results}));
             text.push_back(run_program({DEBIT_CREDIT_PROGRAM, "--report", results}));
