@@ -69,13 +69,16 @@ bool split_fields(std::string_view line, std::vector<std::string>& fields)
     }
 }
 
+// A digit's value; above 9 for a byte that is no digit.
+inline unsigned digit_value(char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; }
+
 // A whole number of digits only (no sign, not empty), within [0, most]; -1 where it is none.
 long long whole_number(std::string_view text, long long most)
 {
     if (text.empty() || text.size() > 18) return -1;
     long long value = 0;
     for (char c : text) {
-        const unsigned digit = unsigned(static_cast<unsigned char>(c)) - '0';  // above 9 for no digit
+        const unsigned digit = digit_value(c);
         if (digit > 9) return -1;
         value = value * 10 + digit;
     }
@@ -226,15 +229,14 @@ bool parse_wrong(std::string_view text, std::uint64_t& wrong, int& count)
     // Number by number: this runs for every line of a large file. Leading zeros are digits like any other.
     const char* at = text.data();
     const char* const end = at + text.size();
-    const auto digit = [](char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; };  // above 9 for no digit
     for (;;) {
         // One digit or two, as the drill writes them; a third and more (leading zeros) one by one.
         if (at == end) return false;  // an empty number: a blank at the end
-        unsigned value = digit(*at);
+        unsigned value = digit_value(*at);
         if (value > 9) return false;  // no number: two blanks, a blank at the start, anything else
-        if (++at != end && digit(*at) <= 9) {
-            value = value * 10 + digit(*at);
-            for (++at; at != end && digit(*at) <= 9 && value <= unsigned(operation_count); ++at) value = value * 10 + digit(*at);
+        if (++at != end && digit_value(*at) <= 9) {
+            value = value * 10 + digit_value(*at);
+            for (++at; at != end && digit_value(*at) <= 9 && value <= unsigned(operation_count); ++at) value = value * 10 + digit_value(*at);
         }
         if (value < 1 || value > unsigned(operation_count)) return false;
         const std::uint64_t bit = std::uint64_t(1) << (value - 1);
@@ -399,10 +401,6 @@ bool word_of_time(std::uint64_t word, std::uint64_t digits, std::uint64_t marks,
     return is_digits && (word & ~digits & ~unchecked) == marks;
 }
 
-} // namespace
-
-namespace {
-
 // parse_end_time, with the day of the last end time `reader` read where this one's date is the same.
 bool read_end_time(std::string_view text, long long& utc, long long& local, ResultsLineReader* reader)
 {
@@ -410,7 +408,7 @@ bool read_end_time(std::string_view text, long long& utc, long long& local, Resu
     if (text.size() != 25) return false;
     const std::uint64_t w0 = little_endian_word(text.data()), w1 = little_endian_word(text.data() + 8),
                         w2 = little_endian_word(text.data() + 16);
-    const unsigned last = unsigned(static_cast<unsigned char>(text[24])) - '0';
+    const unsigned last = digit_value(text[24]);
     if (!word_of_time(w1, time_digits[1], time_marks[1], 0) || !word_of_time(w2, time_digits[2], time_marks[2], sign_byte)
         || last > 9 || (text[19] != '+' && text[19] != '-'))
         return false;

@@ -22,9 +22,7 @@ bool same_short_key(const char* a, const char* b, std::size_t n)
         std::memcpy(&y, b + n - 8, 8);
         return x == y;
     }
-    for (std::size_t at = 0; at < n; ++at)
-        if (a[at] != b[at]) return false;
-    return true;
+    return short_bytes(a, n) == short_bytes(b, n);  // every byte of a short key is in its number
 }
 
 void grow(NameTable& table)

@@ -109,11 +109,6 @@ std::vector<std::uint32_t> login_order(const std::vector<std::string>& logins)
     return order;
 }
 
-} // namespace
-
-void start_file(ReportTally& tally, const std::string& name) { tally.sources.push_back({name, 0, {}, false}); }
-
-namespace {
 
 // The student of a pending drill, from its login's slot (fetched since it was read); their record is asked for.
 void place_pending(ReportTally& tally, PendingDrill& p)
@@ -143,6 +138,8 @@ void count_placed(ReportTally& tally, const PendingDrill& p)
 PendingDrill& pending_at(ReportTally& tally, unsigned long long n) { return tally.pending[n % pending_drills]; }
 
 } // namespace
+
+void start_file(ReportTally& tally, const std::string& name) { tally.sources.push_back({name, 0, {}, false}); }
 
 void add_line(ReportTally& tally, std::string_view line, int number)
 {
@@ -284,14 +281,15 @@ ReportFigures report_figures(const RecordedDrills& file, const ReportFilter& fil
     tally.sources.back().skipped = file.skipped;
     tally.sources.back().first_skipped = file.first_skipped;
     tally.sources.back().cut_last_line = file.cut_last_line;
-    std::vector<std::int32_t> student_of_name(file.names.size(), -3);
+    constexpr std::int32_t not_asked = -3;  // the filters not yet asked of this login
+    std::vector<std::int32_t> student_of_name(file.names.size(), not_asked);
     for (const RecordedDrill& d : file.drills) {
         if (filter.since_local && d.ended_local < *filter.since_local) continue;
         if (filter.until_local && d.ended_local > *filter.until_local) continue;
         const std::string& login = file.names[std::size_t(d.login)];
         if (!host_chosen(tally, file.names[std::size_t(d.host)])) continue;
         std::int32_t& student = student_of_name[std::size_t(d.login)];
-        if (student == -3) student = login_chosen(tally, login);
+        if (student == not_asked) student = login_chosen(tally, login);
         if (student == not_yet) student = std::int32_t(student_of(tally, login));
         if (student < 0) continue;
         ResultsLineView line;
